@@ -1,6 +1,7 @@
 #include "runtime/files.hpp"
 
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace rt {
@@ -25,6 +26,14 @@ bool writeFile(const fs::path& path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     return static_cast<bool>(out);
+}
+
+bool copyFileReplacing(const fs::path& from, const fs::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return false;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    return writeFileReplacing(to, bytes);
 }
 
 bool copyFile(const fs::path& from, const fs::path& to) {

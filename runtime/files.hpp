@@ -12,6 +12,13 @@ namespace fs = std::filesystem;
 [[nodiscard]] std::string readFile(const fs::path& path);
 // Creates or replaces the file with exactly these bytes.
 [[nodiscard]] bool writeFile(const fs::path& path, std::string_view bytes);
+// The same for a file a person relies on: the bytes go to a temporary file beside it, reach the disk,
+// and then replace the file in one step, so a kill or a full disk leaves the old file or the new one,
+// never a piece. The temporary file is named after the target with kReplacingSuffix.
+[[nodiscard]] bool writeFileReplacing(const fs::path& path, std::string_view bytes);
+// A byte-for-byte copy made the same way; false when the source cannot be read.
+[[nodiscard]] bool copyFileReplacing(const fs::path& from, const fs::path& to);
+inline constexpr std::string_view kReplacingSuffix = ".penloom-new";
 [[nodiscard]] bool copyFile(const fs::path& from, const fs::path& to);
 [[nodiscard]] bool deleteFile(const fs::path& path);
 // One level only: the parent must exist. An existing folder counts as success.

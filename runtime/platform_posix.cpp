@@ -1,10 +1,13 @@
 // Native builds: code page 936 through iconv, local time through localtime_r.
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 
 #include "runtime/datetime.hpp"
+#include "runtime/files.hpp"
 #include "runtime/text.hpp"
 
 namespace rt {
@@ -75,6 +78,26 @@ LocalDateTime systemNow() {
     std::tm tm{};
     localtime_r(&t, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+bool writeFileReplacing(const fs::path& path, std::string_view bytes) {
+    fs::path temp = path;
+    temp += std::string(kReplacingSuffix);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    // On the disk before the name moves over: otherwise a power cut could leave the new name on no data.
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
 }
 
 }  // namespace rt

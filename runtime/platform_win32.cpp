@@ -1,7 +1,10 @@
 // Windows builds: code page 936 through the system's converters, local time from the system.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "runtime/datetime.hpp"
+#include "runtime/files.hpp"
 #include "runtime/text.hpp"
 
 namespace rt {
@@ -30,6 +33,27 @@ LocalDateTime systemNow() {
     SYSTEMTIME st{};
     GetLocalTime(&st);
     return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+}
+
+bool writeFileReplacing(const fs::path& path, std::string_view bytes) {
+    fs::path temp = path;
+    temp += std::wstring(kReplacingSuffix.begin(), kReplacingSuffix.end());
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 24));
+        DWORD written = 0;
+        ok = WriteFile(h, bytes.data() + done, piece, &written, nullptr) && written == piece;
+        done += written;
+    }
+    // On the disk before the name moves over: otherwise a power cut could leave the new name on no data.
+    ok = ok && FlushFileBuffers(h);
+    CloseHandle(h);
+    // One step: the old file stays whole until the new one takes its name.
+    ok = ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
 }
 
 }  // namespace rt

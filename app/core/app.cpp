@@ -36,13 +36,20 @@ void Penloom::openWritingWindow() {
     writing_->create();
 }
 
+void Penloom::saveForSessionEnd() {
+    if (writing_ && writing_->alive()) writing_->saveNow();
+    flushStore();
+}
+
+void Penloom::flushStore() { (void)store_.Flush(); }
+
 void Penloom::openChapterStore() {
     const std::filesystem::path folder = path("\\小说数据");
     if (!core::anyStoreFilePresent(folder)) {
         // A copied Penloom.exe without its data gets the blank store the installer would have written.
         (void)rt::createFolder(folder);
-        (void)rt::writeFile(folder / "DATA.EDB", rt::resourceBytes(res::kBlankStoreMain));
-        (void)rt::writeFile(folder / "DATA.edt", rt::resourceBytes(res::kBlankStoreCompanion));
+        (void)rt::writeFileReplacing(folder / "DATA.EDB", rt::resourceBytes(res::kBlankStoreMain));
+        (void)rt::writeFileReplacing(folder / "DATA.edt", rt::resourceBytes(res::kBlankStoreCompanion));
     }
     if (store_.Open(path("\\小说数据\\data.edb"))) return;
     ui_.messageBox(core::openFailureMessage(store_), rt::gbk(u8"警告"), rt::kMbOkExclamation);

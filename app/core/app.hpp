@@ -34,6 +34,12 @@ public:
     [[nodiscard]] MainWindow* mainWindow() { return main_.get(); }
     [[nodiscard]] WritingWindow* writingWindow() { return writing_.get(); }
 
+    // Windows is ending the session: the chapter on screen goes into the store and the store to the disk,
+    // before the process may be ended without any further message.
+    void saveForSessionEnd();
+    // The store's changes so far made durable; at the moments an author would least like to lose them.
+    void flushStore();
+
     // Start-up step 4: opens the store, creating a missing one from the blank store and
     // warning (without touching anything) when an existing one cannot be opened.
     void openChapterStore();

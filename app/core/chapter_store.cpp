@@ -982,6 +982,12 @@ bool ChapterStore::Compact() {
     }
 }
 
+bool ChapterStore::Flush() {
+    if (!open_) return false;
+    // Companion first: a record on disk must never point at a value still in the cache.
+    return data_.sync() && main_.sync();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Checking
 

@@ -58,6 +58,10 @@ public:
     // and gives the free tail back. The cursor is left past the end.
     [[nodiscard]] bool Compact();
 
+    // Everything changed so far reaches the disk. Ordinary saves leave that to the system; the window
+    // calls this where losing the last changes would hurt most (switching chapters, closing, session end).
+    [[nodiscard]] bool Flush();
+
     // Reads every value and checks that no two share a block; empty when all is well, otherwise what is wrong.
     [[nodiscard]] std::string checkIntegrity();
 

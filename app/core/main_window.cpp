@@ -10,6 +10,7 @@ namespace app {
 MainWindow::MainWindow(Penloom& app) : rt::Window(forms::k软件主界面), app_(app) {
     onCreated([this] { created(); });
     onDestroying([this] {
+        app_.flushStore();
         app_.trace("BackupChapterFiles");
         BackupChapterFiles(app_);
     });
@@ -47,6 +48,17 @@ void MainWindow::created() {
     app_.openChapterStore();
     setEnabled(true);
     app_.trace("MainWindowEnabled");
+}
+
+LRESULT MainWindow::handleMessage(UINT msg, WPARAM wp, LPARAM, bool& handled) {
+    handled = false;
+    if (msg == WM_QUERYENDSESSION || (msg == WM_ENDSESSION && wp)) {
+        // With the writing window open it saves too; the second of the two costs one compare.
+        app_.saveForSessionEnd();
+        handled = true;
+        return msg == WM_QUERYENDSESSION ? TRUE : 0;
+    }
+    return 0;
 }
 
 void MainWindow::showPage(int page) { control(u8"选择夹1").setCurrentPage(page); }

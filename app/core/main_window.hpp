@@ -13,6 +13,9 @@ public:
     void 按钮_托盘_clicked();
     void trayEvent(int argument);
 
+protected:
+    LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+
 private:
     void created();
     void showPage(int page);

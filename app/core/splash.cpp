@@ -22,7 +22,7 @@ void Splash::created() {
     for (const char* folder : {"\\小说文件", "\\小说文件备份", "\\自动保存", "\\自动保存备份", "\\小说大纲"}) {
         (void)rt::createFolder(app_.path(folder));
     }
-    (void)rt::writeFile(app_.path("\\index.htm"), rt::resourceBytes(res::kOfflinePage));
+    (void)rt::writeFileReplacing(app_.path("\\index.htm"), rt::resourceBytes(res::kOfflinePage));
 }
 
 void Splash::tick() {

@@ -15,6 +15,8 @@ namespace app {
 
 namespace {
 
+std::optional<core::FileStamp> stampOf(const std::filesystem::path& file);
+
 constexpr UINT kApplyEditorFont = WM_APP + 40;
 
 core::EditorFont designEditorFont() { return {.face = rt::gbk(u8"宋体"), .pointTenths = 120}; }
@@ -83,7 +85,19 @@ void WritingWindow::created() {
     layoutForSize();
 }
 
-void WritingWindow::destroying() { (void)app_.store().Compact(); }
+void WritingWindow::destroying() {
+    (void)app_.store().Compact();
+    app_.flushStore();
+}
+
+void WritingWindow::saveNow() {
+    (void)saveChapter(control(u8"目录框").position());
+    if (!menuItemChecked(u8"自动保存内容")) return;
+    const auto file = app_.path("\\自动保存\\自动保存文件【勿删】.txt");
+    if (autoSave_.mustWrite(editorVersion_, stampOf(file)) && rt::writeFileReplacing(file, editorText_)) {
+        if (auto stamp = stampOf(file)) autoSave_.written(editorVersion_, *stamp);
+    }
+}
 
 // ---- Safety copies ----
 
@@ -103,17 +117,41 @@ std::optional<core::FileStamp> stampOf(const std::filesystem::path& file) {
 
 void WritingWindow::时钟_自动保存_tick() {
     if (!menuItemChecked(u8"自动保存内容")) return;
+    const auto folder = app_.path("\\自动保存");
     const auto file = app_.path("\\自动保存\\自动保存文件【勿删】.txt");
     // The file must equal the editor after every tick; rewriting identical bytes would only cost.
     if (!autoSave_.mustWrite(editorVersion_, stampOf(file))) {
         restAutoSave();
         return;
     }
-    if (!rt::writeFile(file, editorText_)) {
-        autoSave_.forget();  // the timer keeps running: the next tick tries again
+    bool written = rt::writeFileReplacing(file, editorText_);
+    std::error_code ec;
+    if (!written && !std::filesystem::is_directory(folder, ec)) {
+        // Deleted while we run: the folder comes back rather than every tick failing.
+        written = rt::createFolder(folder) && rt::writeFileReplacing(file, editorText_);
+    }
+    if (!written) {
+        autoSave_.forget();
+        autoSaveFailed(folder, file);
         return;
     }
+    autoSaveFailureShown_ = false;
     if (auto stamp = stampOf(file)) autoSave_.written(editorVersion_, *stamp);
+}
+
+// Told once, then tried again with every change and every second of the clock, never 100 times a second.
+void WritingWindow::autoSaveFailed(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    restAutoSave();
+    if (autoSaveFailureShown_) return;
+    autoSaveFailureShown_ = true;
+    std::error_code ec;
+    const bool noFolder = !std::filesystem::is_directory(folder, ec);
+    const std::string text =
+        noFolder ? rt::gbk(u8"无法创建自动保存文件夹：\r\n") + rt::fromWide(folder.wstring()) +
+                       rt::gbk(u8"\r\n\r\n自动保存暂停，每秒重试一次。本章内容仍在章节数据库中。")
+                 : rt::gbk(u8"无法写入自动保存文件：\r\n") + rt::fromWide(file.wstring()) +
+                       rt::gbk(u8"\r\n\r\n请检查磁盘空间，或该文件是否被其他程序占用。自动保存每秒重试一次；本章内容仍在章节数据库中。");
+    (void)app_.ui().messageBox(text, rt::gbk(u8"警告"), rt::kMbOkExclamation);
 }
 
 // Even an empty 1 ms timer costs about 1 % of a core under Wine (100 wake-ups a second), so once the
@@ -134,13 +172,22 @@ void WritingWindow::wakeAutoSave() {
 }
 
 void WritingWindow::码字关闭_clicked() {
+    // The copy is of the auto-save file; a change made since the last tick belongs in it.
+    时钟_自动保存_tick();
+    if (!alive()) return;
     if (!editorText_.empty()) {
         const auto folder = app_.path("\\自动保存备份");
         const std::string name = core::closingCopyName(rt::now(), [&](const std::string& candidate) {
             std::error_code ec;
             return std::filesystem::exists(folder / rt::toWide(candidate), ec);
         });
-        (void)rt::copyFile(app_.path("\\自动保存\\自动保存文件【勿删】.txt"), folder / rt::toWide(name));
+        (void)rt::createFolder(folder);
+        const auto copy = folder / rt::toWide(name);
+        if (!rt::copyFileReplacing(app_.path("\\自动保存\\自动保存文件【勿删】.txt"), copy)) {
+            (void)app_.ui().messageBox(rt::gbk(u8"无法保存关闭时的备份：\r\n") + rt::fromWide(copy.wstring()) +
+                                           rt::gbk(u8"\r\n\r\n本章内容仍在章节数据库中。"),
+                                       rt::gbk(u8"警告"), rt::kMbOkExclamation);
+        }
     }
     requestDestroy();
     BackupChapterFiles(app_);
@@ -190,6 +237,7 @@ void WritingWindow::目录框_selectionChanged() {
     // What was typed since the last tick belongs to the chapter being left.
     (void)saveChapter(shownItem_);
     loadSelectedChapter();
+    app_.flushStore();
 }
 
 void WritingWindow::时钟_保存_tick() { (void)saveChapter(control(u8"目录框").position()); }
@@ -224,7 +272,13 @@ void WritingWindow::newChapter() {
         return;
     }
     const std::filesystem::path file = app_.path("\\小说文件") / rt::toWide(core::chapterFileName(name));
-    (void)rt::writeFile(file, editorText_);
+    if (!rt::writeFileReplacing(file, editorText_)) {
+        // The record still takes the chapter; the author learns that its text file is missing.
+        (void)app_.ui().messageBox(rt::gbk(u8"无法写入章节文件：\r\n") + rt::fromWide(file.wstring()) +
+                                       rt::gbk(u8"\r\n\r\n本章内容仍保存在章节数据库中。"),
+                                   rt::gbk(u8"警告"), rt::kMbOkExclamation);
+        if (!alive()) return;
+    }
     unsaved_ = true;
     // A chapter its record did not take stays on screen rather than being emptied away.
     if (!saveChapter(control(u8"目录框").position())) return;
@@ -235,6 +289,7 @@ void WritingWindow::newChapter() {
     list.addItem("", 0);
     list.setPosition(list.itemCount() - 1);
     loadSelectedChapter();
+    app_.flushStore();
     control(u8"名称").focus();
 }
 
@@ -252,6 +307,7 @@ void WritingWindow::deleteChapter() {
     if (!core::SeekLiveRecord(store, s + 1, ui)) return;
     // Not marked: the item keeps standing for its record, which the cursor is still on.
     if (!store.DeleteCurrent()) return;
+    app_.flushStore();
     if (!core::SeekLiveRecord(store, e + 1, ui)) return;
     list.removeItem(s);
     list.setPosition(e);
@@ -421,6 +477,14 @@ LRESULT WritingWindow::handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handl
             }
             return 0;
         }
+        case WM_QUERYENDSESSION:
+            handled = true;
+            app_.saveForSessionEnd();
+            return TRUE;
+        case WM_ENDSESSION:
+            // Once this returns with wp TRUE the process may be ended at any moment.
+            if (wp) app_.saveForSessionEnd();
+            return 0;
         case WM_DPICHANGED:
             // The runtime gives every control the interface font again; the editor keeps its own.
             PostMessageW(hwnd(), kApplyEditorFont, 0, 0);

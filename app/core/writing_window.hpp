@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 
 #include "app/core/app.hpp"
@@ -15,6 +16,9 @@ namespace app {
 class WritingWindow : public rt::Window {
 public:
     explicit WritingWindow(Penloom& app);
+
+    // The chapter on screen into its record and the auto-save file, without asking or telling anything.
+    void saveNow();
 
     // GBK text of the editor as of its last change.
     [[nodiscard]] const std::string& editorText() const { return editorText_; }
@@ -38,6 +42,7 @@ private:
 
     // Safety copies.
     void 时钟_自动保存_tick();
+    void autoSaveFailed(const std::filesystem::path& folder, const std::filesystem::path& file);
     void restAutoSave();
     void wakeAutoSave();
     void 码字关闭_clicked();
@@ -61,6 +66,7 @@ private:
     std::uint64_t editorVersion_ = 0;  // counts changes of the editor, for the auto-save
     core::AutoSaveGate autoSave_;
     int autoSaveRestingPeriod_ = 0;  // the auto-save timer's period while it rests, else 0
+    bool autoSaveFailureShown_ = false;  // the author was told the auto-save fails; cleared by a success
     bool unsaved_ = false;      // something changed since the last save, or the chapter on screen was loaded
     int shownItem_ = -1;        // list item of the chapter on screen
 

@@ -137,8 +137,9 @@ const rt::WindowDef k启动界面{
 const rt::WindowDef k码字窗口{
     .name = u8"码字窗口",
     .title = u8"码字窗口",
-    .w = 794,
-    .h = 381,
+    .w = 810,
+    .h = 420,
+    .outerSize = true,
     .backgroundPicture = res::kWriteBand,
     .background = RGB(248, 251, 255),
     .icon = res::kAppIcon,

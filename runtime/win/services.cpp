@@ -97,6 +97,8 @@ int Win32Ui::messageBox(const std::string& text, const std::string& caption, int
     if (!owner) type |= MB_TASKMODAL;
     std::wstring wtext = toWide(text);
     std::wstring wcaption = toWide(caption.empty() ? gbk(u8"信息：") : caption);
+    // The caller acts on the answer: the program must not end inside the box's loop.
+    ProgramHold hold;
     switch (MessageBoxW(owner, wtext.c_str(), wcaption.c_str(), type)) {
         case IDCANCEL: return kAnswerCancel;
         case IDYES: return kAnswerYes;

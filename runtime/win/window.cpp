@@ -23,6 +23,8 @@ constexpr int kFirstMenuId = 3000;
 
 int g_liveWindows = 0;
 std::function<void()> g_lastWindowGone;
+int g_holds = 0;
+bool g_endPending = false;  // the last window went while a hold was taken
 UINT g_taskbarCreated = 0;
 unsigned g_changeNotices = 0;  // EN_CHANGE notifications seen, to tell whether WM_SETTEXT sent one
 
@@ -71,6 +73,26 @@ bool isDestroyPending(HWND hwnd) {
 
 void setLastWindowGoneHandler(std::function<void()> handler) { g_lastWindowGone = std::move(handler); }
 int liveWindowCount() { return g_liveWindows; }
+
+namespace {
+void lastWindowGone() {
+    if (g_holds > 0) {
+        g_endPending = true;
+        return;
+    }
+    if (g_lastWindowGone) g_lastWindowGone();
+    else PostQuitMessage(0);
+}
+}  // namespace
+
+ProgramHold::ProgramHold() { ++g_holds; }
+
+ProgramHold::~ProgramHold() {
+    if (--g_holds > 0 || !g_endPending) return;
+    g_endPending = false;
+    // A window opened meanwhile keeps the program going.
+    if (g_liveWindows == 0) lastWindowGone();
+}
 
 int runMessageLoop() {
     MSG msg;
@@ -388,9 +410,12 @@ void Window::create(HWND owner) {
         if (def_.minimizeBox) style |= WS_MINIMIZEBOX;
         if (def_.resizable) style |= WS_THICKFRAME;
     }
-    RECT rc{0, 0, scale(def_.w), scale(def_.h)};
-    AdjustWindowRectExForDpi(&rc, style, FALSE, exStyle, static_cast<UINT>(dpi_));
-    int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    auto outer = [&](UINT dpi) {
+        RECT rc{0, 0, MulDiv(def_.w, static_cast<int>(dpi), 96), MulDiv(def_.h, static_cast<int>(dpi), 96)};
+        if (!def_.outerSize) AdjustWindowRectExForDpi(&rc, style, FALSE, exStyle, dpi);
+        return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+    };
+    auto [w, h] = outer(static_cast<UINT>(dpi_));
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     int x = work.left + ((work.right - work.left) - w) / 2;
@@ -403,9 +428,8 @@ void Window::create(HWND owner) {
     int actual = static_cast<int>(GetDpiForWindow(hwnd_));
     if (actual > 0 && actual != dpi_) {
         dpi_ = actual;
-        RECT r2{0, 0, scale(def_.w), scale(def_.h)};
-        AdjustWindowRectExForDpi(&r2, style, FALSE, exStyle, static_cast<UINT>(dpi_));
-        SetWindowPos(hwnd_, nullptr, 0, 0, r2.right - r2.left, r2.bottom - r2.top, SWP_NOMOVE | SWP_NOZORDER);
+        const SIZE size = outer(static_cast<UINT>(dpi_));
+        SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
     }
     if (def_.icon) {
         bigIcon_.reset(loadIcon(def_.icon, GetSystemMetricsForDpi(SM_CXICON, static_cast<UINT>(dpi_))));
@@ -786,10 +810,7 @@ LRESULT Window::dispatch(UINT msg, WPARAM wp, LPARAM lp) {
                 c->pages_.clear();
             }
             --g_liveWindows;
-            if (g_liveWindows == 0) {
-                if (g_lastWindowGone) g_lastWindowGone();
-                else PostQuitMessage(0);
-            }
+            if (g_liveWindows == 0) lastWindowGone();
             return DefWindowProcW(h, msg, wp, lp);
         }
         default:

@@ -66,7 +66,8 @@ struct MenuDef {
 struct WindowDef {
     std::u8string_view name;
     std::u8string_view title;
-    int w = 0, h = 0;  // design size of the client area
+    int w = 0, h = 0;  // design size of the client area, or of the whole window with outerSize
+    bool outerSize = false;  // the frame's own size varies by system; a window designed by its outside says so
     const wchar_t* backgroundPicture = nullptr;
     COLORREF background = CLR_INVALID;
     const wchar_t* icon = nullptr;
@@ -259,6 +260,16 @@ private:
 // The program ends when its last window is gone; tests replace what happens then.
 void setLastWindowGoneHandler(std::function<void()> handler);
 [[nodiscard]] int liveWindowCount();
+
+// Held by a procedure that must run to its end (a message box, the chapter-file backup): when the last
+// window goes inside its nested loop, the program ends only once the last hold is released.
+class ProgramHold {
+public:
+    ProgramHold();
+    ~ProgramHold();
+    ProgramHold(const ProgramHold&) = delete;
+    ProgramHold& operator=(const ProgramHold&) = delete;
+};
 
 // Runs the message loop until the program's last window is gone (or WM_QUIT); returns the exit code.
 int runMessageLoop();

@@ -4,6 +4,8 @@
 # they were, and the chapter being typed holds a text the editor showed, no older than what it showed
 # 200 ms before the last key it answered: saves come every 100 ms, and a busy machine delays a Wine
 # timer by tens of milliseconds now and then (160 ms was seen once in 200 kills under load).
+# The auto-save file holds a whole text the editor showed, never one cut short; every other round
+# is killed the moment the auto-save is seen writing, to land inside its writes.
 # The next start shows exactly that text, and typing goes on from it.
 #   PENLOOM_CRASH_KILLS (default 20), PENLOOM_CRASH_SEED (default: from the clock)
 set -uo pipefail
@@ -98,17 +100,34 @@ round_text() {
 # the typing that LOG records, without its leading spaces, and no older than fresh_ms before the last key the
 # editor answered. Prints how long before that key the stored text was replaced on screen (0: still shown).
 fresh() {
-  local stored=$1 log=$2 text=$2.text n lead head length
+  local stored=$1 log=$2 text=$2.text n lead head
   n=$(stat -c %s "$stored")
   head=$(head -c 64 "$text" | LC_ALL=C tr -c ' ' '#')
   head=${head%%#*}
   lead=${#head}
-  length=$((lead + n))
   if ! cmp -s -n "$n" "$stored" <(tail -c +$((lead + 1)) "$text"); then
     echo "not a text the editor showed ($n bytes)"
     return 1
   fi
-  awk -v L="$length" -v margin="$fresh_ms" '
+  age_of $((lead + n)) "$log"
+}
+
+# whole FILE LOG: FILE holds every byte of a text the editor showed, leading spaces and all, no older
+# than fresh_ms before the last key it answered; prints its age as fresh does.
+whole() {
+  local file=$1 log=$2 n
+  n=$(stat -c %s "$file")
+  if ! cmp -s -n "$n" "$file" "$log.text"; then
+    echo "not a text the editor showed ($n bytes)"
+    return 1
+  fi
+  age_of "$n" "$log"
+}
+
+# age_of LENGTH LOG: how long before the last key answered the text of LENGTH bytes was replaced on
+# screen; fails for a length no keystroke left or one older than fresh_ms.
+age_of() {
+  awk -v L="$1" -v margin="$fresh_ms" '
     /^[0-9.]+ [0-9]+$/ { k++; ms[k] = $1; len[k] = $2; next }
     /^gone/ { gone = $2 }
     END {
@@ -118,11 +137,11 @@ fresh() {
         if (len[i] == L) age = i < k ? last - ms[i + 1] : 0
       }
       if (gone && L == gone) age = 0
-      if (L > lmax) { printf "stored text longer than anything typed (%d > %d bytes)\n", L, lmax; exit 1 }
-      if (L < lmin) { printf "stored text older than what the editor showed %d ms before the last key (%d < %d bytes)\n", margin, L, lmin; exit 1 }
-      if (age < 0) { printf "stored text ends inside a keystroke (%d bytes)\n", L; exit 1 }
+      if (L > lmax) { printf "longer than anything typed (%d > %d bytes)\n", L, lmax; exit 1 }
+      if (L < lmin) { printf "older than what the editor showed %d ms before the last key (%d < %d bytes)\n", margin, L, lmin; exit 1 }
+      if (age < 0) { printf "ends inside a keystroke (%d bytes)\n", L; exit 1 }
       printf "%.0f\n", age
-    }' "$log"
+    }' "$2"
 }
 
 oldest=0
@@ -136,6 +155,10 @@ for round in $(seq 1 "$kills"); do
   sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
   pid=$(penloom_pid "$dir")
   if [ -z "$pid" ]; then fail "round $round: no Penloom.exe process to kill"; break; fi
+  if ((round % 2 == 0)); then
+    # The next write into the auto-save folder, then at once the kill.
+    timeout 5 inotifywait -qq -e modify -e create -e moved_to "$dir/自动保存" || echo "round $round: no auto-save write seen"
+  fi
   kill -9 "$pid"
   wait "$typist"
   typed=$?
@@ -154,6 +177,12 @@ for round in $(seq 1 "$kills"); do
     check "round $round: chapter $ch text file intact" cmp -s "$dir/小说文件/${!n}.txt" "$work/ch$ch.file"
   done
   check "round $round: chapter 3 name kept" cmp -s "$out/3.name" "$work/ch3.name"
+  autosave=$dir/自动保存/自动保存文件【勿删】.txt
+  if age=$(whole "$autosave" "$log"); then
+    echo "ok: round $round: the auto-save file holds what the editor showed $age ms before the last key ($(stat -c %s "$autosave") bytes)"
+  else
+    fail "round $round: auto-save file: $age"
+  fi
   if age=$(fresh "$out/3.text" "$log"); then
     echo "ok: round $round: chapter 3 holds what the editor showed $age ms before the last key ($(stat -c %s "$out/3.text") bytes)"
     [ "$age" -gt "$oldest" ] && oldest=$age

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,39 @@ TEST_F(MainWindowTest, CloseRunsBackupAndLeavesTheWritingWindowWorking) {
     app->writingWindow()->requestDestroy();
     ASSERT_TRUE(pumpUntil([&] { return !app->writingWindow()->alive(); }));
     EXPECT_EQ(lastWindowGone, 1) << "the program ends when its last window is gone";
+}
+
+TEST_F(MainWindowTest, WritingWindowClosedLastStillCopiesAndConfirmsBeforeTheProgramEnds) {
+    start();
+    std::ofstream(dir.path() / L"小说文件" / L"第一章.txt", std::ios::binary) << "chapter one";
+    click(u8"按钮_开始码字");
+    click(u8"按钮_关闭");
+    ASSERT_TRUE(pumpUntil([&] { return !main().alive(); }));
+    ASSERT_TRUE(app->writingWindow()->alive());
+    fs::remove(dir.path() / L"小说文件备份" / L"第一章.txt");
+    boxes.clear();
+    // The end as the real program has it: a quit message, which ends any loop that sees it.
+    struct AtEnd {
+        std::size_t boxesAnswered = 0;
+        bool batchThere = true, copied = false;
+    };
+    std::optional<AtEnd> atEnd;
+    rt::setLastWindowGoneHandler([&] {
+        atEnd = AtEnd{boxes.boxes().size(), fs::exists(dir.path() / L"复制文件.bat"),
+                      readBytes(dir.path() / L"小说文件备份" / L"第一章.txt") == "chapter one"};
+        PostQuitMessage(0);
+    });
+    SendMessageW(app->writingWindow()->control(u8"码字关闭").hwnd(), BM_CLICK, 0, 0);
+    MSG quit;
+    const bool quitPosted = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    EXPECT_TRUE(quitPosted);
+    EXPECT_FALSE(app->writingWindow()->alive());
+    ASSERT_TRUE(atEnd.has_value()) << "the program ends once its last window is gone";
+    EXPECT_EQ(atEnd->boxesAnswered, 1u) << "the confirmation was shown and answered before the end";
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, L"小说文件备份成功");
+    EXPECT_TRUE(atEnd->copied) << "the chapter files were copied before the end";
+    EXPECT_FALSE(atEnd->batchThere) << "the batch was cleaned up before the end";
 }
 
 TEST_F(MainWindowTest, SystemCloseEndsLikeTheCloseButton) {

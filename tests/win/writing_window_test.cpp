@@ -13,6 +13,7 @@
 
 #include "app/core/app.hpp"
 #include "app/core/chapter_store.hpp"
+#include "app/core/writing_logic.hpp"
 #include "app/core/writing_window.hpp"
 #include "runtime/datetime.hpp"
 #include "runtime/text.hpp"
@@ -1116,13 +1117,113 @@ TEST_F(WritingWindowTest, AutoSaveIsGatedByItsCheckedMenuItem) {
     EXPECT_EQ(readBytes(file), gbk(u8"第二稿"));
 }
 
-TEST_F(WritingWindowTest, AutoSaveWithoutItsFolderWritesNothingAndGoesOn) {
+TEST_F(WritingWindowTest, AutoSaveFolderDeletedComesBackAndAFailureIsToldOnceAndTriedEachSecond) {
     open();
+    const fs::path folder = dir.path() / L"自动保存", file = folder / L"自动保存文件【勿删】.txt";
     setText(u8"内容", L"无处保存");
     tick(u8"时钟_自动保存");
-    tick(u8"时钟_自动保存");
-    EXPECT_FALSE(fs::exists(dir.path() / L"自动保存"));
-    EXPECT_TRUE(w().alive());
+    EXPECT_EQ(readBytes(file), gbk(u8"无处保存")) << "a missing folder is made again";
+    EXPECT_TRUE(boxes->boxes().empty());
+
+    struct Case {
+        const char* what;
+        std::function<void()> block, unblock;
+        const wchar_t* told;
+    };
+    std::optional<HANDLE> held;
+    const Case cases[] = {
+        {"a file stands where the folder was",
+         [&] {
+             fs::remove_all(folder);
+             std::ofstream(folder) << "in the way";
+         },
+         [&] { fs::remove(folder); }, L"无法创建自动保存文件夹"},
+        {"another program holds the file",
+         [&] {
+             held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             ASSERT_NE(*held, INVALID_HANDLE_VALUE);
+         },
+         [&] { CloseHandle(*held); }, L"无法写入自动保存文件"},
+    };
+    auto& timer = w().control(u8"时钟_自动保存");
+    int version = 0;
+    for (const auto& c : cases) {
+        boxes->clear();
+        c.block();
+        const std::wstring typed = L"第" + std::to_wstring(++version) + L"稿";
+        setText(u8"内容", typed);
+        timer.setTimerPeriod(1);
+        for (int i = 0; i < 5; ++i) tick(u8"时钟_自动保存");
+        ASSERT_EQ(boxes->boxes().size(), 1u) << c.what << ": told once, not at every tick";
+        EXPECT_NE(boxes->boxes()[0].text.find(c.told), std::wstring::npos) << c.what;
+        EXPECT_EQ(boxes->boxes()[0].caption, L"警告");
+        EXPECT_EQ(timer.timerPeriod(), 0) << c.what << ": no retry 100 times a second";
+        tick(u8"现行时间");
+        EXPECT_EQ(timer.timerPeriod(), 1) << c.what << ": the clock's second tries again";
+        timer.setTimerPeriod(0);
+        c.unblock();
+        tick(u8"时钟_自动保存");
+        EXPECT_EQ(readBytes(file), rt::fromWide(typed)) << c.what;
+        EXPECT_EQ(boxes->boxes().size(), 1u) << c.what;
+        EXPECT_TRUE(w().alive());
+    }
+    // No temporary file is left beside it.
+    for (const auto& e : fs::directory_iterator(folder)) EXPECT_EQ(e.path(), file);
+}
+
+TEST_F(WritingWindowTest, RestoredFromMaximisedItHasItsDesignedOuterSizeAndTheLayoutForIt) {
+    open();
+    ASSERT_EQ(w().state(), 3);
+    SendMessageW(w().hwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_EQ(w().state(), 0);
+    RECT r{};
+    GetWindowRect(w().hwnd(), &r);
+    EXPECT_EQ(r.right - r.left, w().scale(810));
+    EXPECT_EQ(r.bottom - r.top, w().scale(420));
+    const auto l = core::layoutForSize(810, 420, {.group = 152, .close = 40, .minimise = 40});
+    EXPECT_EQ(w().control(u8"内容").bounds().w, l.editorWidth);
+    EXPECT_EQ(w().control(u8"内容").bounds().h, l.editorHeight);
+    EXPECT_EQ(w().control(u8"目录框").bounds().h, l.listHeight);
+    EXPECT_EQ(w().control(u8"码字关闭").bounds().x, l.closeLeft);
+    EXPECT_EQ(w().control(u8"分组框1").bounds().x, l.groupLeft);
+    // Maximised again and restored once more: the same size, not one that shrank by a frame.
+    SendMessageW(w().hwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    SendMessageW(w().hwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    GetWindowRect(w().hwnd(), &r);
+    EXPECT_EQ(r.right - r.left, w().scale(810));
+    EXPECT_EQ(r.bottom - r.top, w().scale(420));
+}
+
+TEST_F(WritingWindowTest, SessionEndSavesWhatWasTypedSinceTheLastTickIntoTheStoreAndTheAutoSaveFile) {
+    seed({ch(u8"第一章", u8"旧稿"), ch(u8"第二章", u8"另一章")});
+    fs::create_directory(dir.path() / L"自动保存");
+    const fs::path autoFile = dir.path() / L"自动保存" / L"自动保存文件【勿删】.txt";
+    open();
+    struct Step {
+        UINT msg;
+        WPARAM wp;
+        const wchar_t* typed;
+        LRESULT answer;
+    };
+    const Step steps[] = {
+        {WM_QUERYENDSESSION, 0, L"写到一半", TRUE},
+        {WM_ENDSESSION, TRUE, L"又写了几个字", 0},
+    };
+    std::wstring shown = L"旧稿";
+    for (const auto& step : steps) {
+        // Typed key by key; no save tick runs before Windows asks.
+        caretAt(u8"内容", static_cast<int>(shown.size()));
+        type(u8"内容", step.typed);
+        shown += step.typed;
+        ASSERT_EQ(text(u8"内容"), shown);
+        EXPECT_EQ(SendMessageW(w().hwnd(), step.msg, step.wp, ENDSESSION_LOGOFF), step.answer);
+        const auto records = liveRecords();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0], (Chapter{gbk(u8"第一章"), rt::fromWide(shown)}));
+        EXPECT_EQ(records[1], ch(u8"第二章", u8"另一章"));
+        EXPECT_EQ(readBytes(autoFile), rt::fromWide(shown));
+    }
+    EXPECT_TRUE(boxes->boxes().empty()) << "nothing may stand in the way of the session's end";
 }
 
 TEST_F(WritingWindowTest, CloseMakesTheTimestampedCopyThenClosesAndBacksUp) {
