@@ -60,6 +60,23 @@ std::uint64_t endOf(const std::vector<Extent>& extents) {
 
 constexpr std::uint64_t recordOffset(std::size_t index) { return fmt::kRecordsOffset + index * fmt::kRecordSize; }
 
+// AppendBlank writes its blank record past the last one, then raises the count; cut short, it leaves a
+// prefix of that record after the counted ones, its header word perhaps still zeros where the file
+// grew before the bytes landed. Those bytes are ours to ignore; nothing else past the records is.
+bool isAppendLeftover(const unsigned char* extra, std::size_t size) {
+    if (size > fmt::kRecordSize) return false;
+    static const std::uint32_t blankWord = [] {
+        const unsigned char noName[fmt::kNameSize] = {};
+        return fmt::recordCheck(0, noName);
+    }();
+    unsigned char word[4];
+    fmt::store32(word, blankWord);
+    const std::size_t wordBytes = std::min<std::size_t>(size, 4);
+    const auto zero = [](unsigned char b) { return b == 0; };
+    if (std::memcmp(extra, word, wordBytes) != 0 && !std::all_of(extra, extra + wordBytes, zero)) return false;
+    return std::all_of(extra + wordBytes, extra + size, zero);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -80,6 +97,7 @@ void ChapterStore::reset() {
     claims_.clear();
     free_.clear();
     usedBlocks_ = 0;
+    reservedBlocks_ = 0;
     noteBlocks_ = 0;
     cachedIndex_ = SIZE_MAX;
     cachedContent_.clear();
@@ -155,18 +173,17 @@ OpenFailure ChapterStore::loadMain() {
     auto size = main_.size();
     if (!size) return OpenFailure::Io;
     if (*size < fmt::kRecordsOffset) return OpenFailure::Damaged;
-    // One read of the whole file for ordinary stores; a large file is read up to its last record only.
+    // One read of the whole file; a large one is first measured against its record count, so a
+    // hostile length costs no allocation.
     constexpr std::uint64_t kWholeRead = 1u << 20;
-    std::uint64_t wanted = *size;
     if (*size > kWholeRead) {
         unsigned char head[fmt::kRecordsOffset];
         if (!main_.readAt(0, head, sizeof head)) return OpenFailure::Io;
-        std::uint32_t count = fmt::load32(head + fmt::kRecordCountOffset);
-        if (count > fmt::kMaxRecords) return OpenFailure::Damaged;
-        wanted = std::min<std::uint64_t>(*size, recordOffset(count));
+        const std::uint32_t count = fmt::load32(head + fmt::kRecordCountOffset);
+        if (count > fmt::kMaxRecords || *size > recordOffset(count) + fmt::kRecordSize) return OpenFailure::Damaged;
     }
-    image_.resize(wanted);
-    if (!main_.readAt(0, image_.data(), wanted)) return OpenFailure::Io;
+    image_.resize(*size);
+    if (!main_.readAt(0, image_.data(), *size)) return OpenFailure::Io;
 
     const unsigned char* p = image_.data();
     if (std::memcmp(p, fmt::kMainMagic, 4) != 0 || std::memcmp(p + 4, fmt::kVersion, 4) != 0)
@@ -189,13 +206,12 @@ OpenFailure ChapterStore::loadMain() {
             return OpenFailure::Damaged;
     }
 
-    std::uint32_t count = fmt::load32(p + fmt::kRecordCountOffset);
-    if (count > fmt::kMaxRecords) return OpenFailure::Damaged;
-    // A count beyond the end of the file keeps the records that are there.
-    std::uint64_t whole = (image_.size() - fmt::kRecordsOffset) / fmt::kRecordSize;
-    std::uint64_t records = std::min<std::uint64_t>(count, whole);
-    image_.resize(recordOffset(records));
-    fmt::store32(image_.data() + fmt::kRecordCountOffset, static_cast<std::uint32_t>(records));
+    // Records missing, or bytes past them that no interrupted append of ours leaves: the file was cut or
+    // written by someone else, and reading on would drop chapters without a word.
+    const std::uint32_t count = fmt::load32(p + fmt::kRecordCountOffset);
+    if (count > fmt::kMaxRecords || image_.size() < recordOffset(count)) return OpenFailure::Damaged;
+    if (!isAppendLeftover(p + recordOffset(count), image_.size() - recordOffset(count))) return OpenFailure::Damaged;
+    image_.resize(recordOffset(count));
     return OpenFailure::None;
 }
 
@@ -218,24 +234,24 @@ OpenFailure ChapterStore::loadCompanion() {
 void ChapterStore::recoverRecord(std::size_t index) {
     Slot& slot = slots_[index];
     const std::uint32_t ref = refOf(index);
-    const std::uint32_t word = fmt::load32(recordAt(index));
+    const std::uint32_t word = fmt::load32(recordAt(index)) & ~fmt::kDeletedBit;
     std::size_t nameLength = 0;
     const std::uint32_t check = fmt::recordCheck(ref, recordAt(index) + fmt::kNameOffset, &nameLength);
     slot.nameLength = static_cast<std::uint16_t>(nameLength);
     if (slot.nameFromValue) tornNames_.erase(index);
     slot.nameFromValue = false;
-    if ((word & ~fmt::kDeletedBit) == check) return;
-    // Torn: the reference is written before the name in one call, so the value it names holds the
-    // name that belongs with it. A record without value never had a name written by us.
-    if (ref == 0) {
-        slot.nameFromValue = true;
-        return;
-    }
+    if (word == check || ref == 0) return;
+    // Torn by a crash, or written by another program whose header words mean something else; only a
+    // value of ours can tell. A record goes out in one call, header word, reference, name: torn past
+    // the reference, its header word checks with the reference and the name copied into that value.
+    // Anything else keeps the record's own name, which is then the old one or another program's.
     Value v = readValue(ref, false);
-    if (v.headerOk) {
-        slot.nameFromValue = true;
-        tornNames_[index] = std::move(v.header.name);
-    }
+    if (!v.headerOk) return;
+    std::string name = std::move(v.header.name);
+    name.resize(strnlen(name.c_str(), name.size()));
+    if (word != fmt::recordCheck(ref, name)) return;
+    slot.nameFromValue = true;
+    tornNames_[index] = std::move(name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,7 +441,9 @@ bool ChapterStore::ensureBlockMap() {
     claims_.assign(dataBlocks_, 0);
     if (!claims_.empty()) claims_[0] = 0xFF;
     usedBlocks_ = 0;
+    reservedBlocks_ = 0;
     free_.clear();
+    bool foreign = false;
     // Value headers in file order, neighbours read together: one read per stretch of up to 64 KiB.
     std::vector<std::size_t> order(slots_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -458,11 +476,29 @@ bool ChapterStore::ensureBlockMap() {
         if (v.headerOk) {
             slot.extents = std::move(v.header.extents);
             slot.storedLength = v.header.contentLength;
+            claim(slot.extents);
         } else {
             slot.unreadable = true;
-            if (ref < dataBlocks_) slot.extents = {Extent{ref, 1}};
+            foreign = true;
         }
-        claim(slot.extents);
+    }
+    if (foreign) {
+        // A value we cannot read may be another program's, and we know no more of it than where it
+        // starts: no block that none of our values holds is handed out, zeroed or cut off, so new
+        // values go past the end. A last block in part is made whole first, so none of it is written over.
+        if (std::optional<std::uint64_t> size = data_.size(); !size) {
+            return false;
+        } else if (*size % fmt::kBlockSize != 0) {
+            const std::uint64_t whole = fmt::blocksFor(*size);
+            if (whole > fmt::kMaxDataBlocks || !data_.truncate(whole * fmt::kBlockSize)) return false;
+            dataBlocks_ = whole;
+            claims_.resize(whole, 0);
+        }
+        for (std::uint64_t b = 1; b < dataBlocks_; ++b)
+            if (claims_[b] == 0) {
+                claims_[b] = 0xFF;
+                ++reservedBlocks_;
+            }
     }
     for (std::uint64_t b = 1; b < dataBlocks_;) {
         if (claims_[b] != 0) {
@@ -559,7 +595,7 @@ std::vector<Extent> ChapterStore::allocate(std::size_t nameLength, std::uint64_t
         }
     // Else in one piece at the end, as long as the file stays within twice the live data.
     const std::uint64_t usedAfter = usedBlocks_ - std::min(usedBlocks_, replacedBlocks) + need(1);
-    if (plan.empty() && tailFirst + need(1) <= 1 + 2 * usedAfter + slots_.size()) {
+    if (plan.empty() && tailFirst + need(1) <= blockBound(usedAfter)) {
         if (tailFirst + need(1) > fmt::kMaxDataBlocks) return {};
         plan = {Extent{static_cast<std::uint32_t>(tailFirst), static_cast<std::uint32_t>(need(1))}};
     }
@@ -670,11 +706,15 @@ bool ChapterStore::cutFreeTail() {
     return true;
 }
 
-// The companion file stays within twice the live data plus a block per record: past that, the free
-// tail is cut, and a value standing in the way is first moved down into free space.
+std::uint64_t ChapterStore::blockBound(std::uint64_t usedBlocks) const {
+    return 1 + reservedBlocks_ + 2 * usedBlocks + slots_.size();
+}
+
+// The companion file stays within twice the live data plus a block per record (and what is reserved):
+// past that, the free tail is cut, and a value standing in the way is first moved down into free space.
 void ChapterStore::keepWithinBound() {
     // A chapter bouncing between two places stays well inside the bound, so this rarely does anything.
-    for (int moves = 0; dataBlocks_ > 1 + 2 * usedBlocks_ + slots_.size();) {
+    for (int moves = 0; dataBlocks_ > blockBound(usedBlocks_);) {
         if (cutFreeTail()) continue;
         if (moves++ == 4) return;
         std::size_t top = SIZE_MAX;

@@ -4,7 +4,9 @@
 //
 // What the store promises: a process killed at any instant leaves every record holding its old or its
 // new value; a torn or damaged value is reported, never returned as text; a save of what is already
-// stored touches no file; every change has reached the operating system when the call returns.
+// stored touches no file; every change has reached the operating system when the call returns, and
+// the disk once Flush returns. A pair laid out the same way by another program keeps its names, and
+// texts we cannot read are reported damaged and left where they are.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,7 +33,9 @@ public:
     ChapterStore& operator=(const ChapterStore&) = delete;
 
     // Opens the pair (the companion is the same name with ".edt"); names match ignoring letter case.
-    // Writes nothing. Every other operation is safe, and does nothing, while the store is not open.
+    // Writes nothing. A main file whose length does not fit its record count fails as Damaged, unless
+    // all that is past the records is what an interrupted AppendBlank leaves. Every other operation is
+    // safe, and does nothing, while the store is not open.
     [[nodiscard]] bool Open(const std::filesystem::path& mainFile);
     [[nodiscard]] OpenFailure openFailure() const { return failure_; }
     // The file of the pair that made Open fail.
@@ -96,7 +100,8 @@ private:
         // Length and hash of the stored content, once read or written.
         bool known = false;
         bool damaged = false;
-        // The value header could not be read, so its blocks are unknown (only its first is kept).
+        // The value header could not be read, so its blocks are unknown: every block no readable value
+        // holds is then reserved.
         bool unreadable = false;
         std::uint64_t length = 0;
         std::uint64_t hash = 0;
@@ -152,6 +157,8 @@ private:
     [[nodiscard]] bool writeRecord(std::size_t index, std::uint32_t ref, std::string_view name);
     void recoverRecord(std::size_t index);
     void noteBlockCount();
+    // The most blocks the companion file may keep with this many blocks in use.
+    [[nodiscard]] std::uint64_t blockBound(std::uint64_t usedBlocks) const;
     [[nodiscard]] bool cutFreeTail();
     void keepWithinBound();
     [[nodiscard]] bool writeValue(std::size_t index, std::string_view name, std::string_view content,
@@ -183,6 +190,8 @@ private:
     std::vector<std::uint8_t> claims_;                       // holders per block, saturating
     std::vector<std::pair<std::uint32_t, std::uint32_t>> free_;  // free runs (first, count), by address
     std::uint64_t usedBlocks_ = 0;
+    // Blocks none of our values holds, kept untouched because some record's value is unreadable.
+    std::uint64_t reservedBlocks_ = 0;
     std::uint32_t noteBlocks_ = 0;  // last block count written into block 0
 
     // The text of the record last read, so saving a chapter just loaded costs one compare. After a

@@ -148,7 +148,7 @@ inline std::uint32_t recordCheck(std::uint32_t ref, const unsigned char* nameFie
 // The same for a name as it will be written: NUL-padded to the whole field.
 inline std::uint32_t recordCheck(std::uint32_t ref, std::string_view name) {
     unsigned char field[kNameSize] = {};
-    std::memcpy(field, name.data(), name.size() < kNameSize ? name.size() : kNameSize);
+    if (!name.empty()) std::memcpy(field, name.data(), name.size() < kNameSize ? name.size() : kNameSize);
     return recordCheck(ref, field);
 }
 

@@ -660,10 +660,10 @@ TEST(ChapterStoreDamaged, EveryPairOpensCleanlyOrFailsClearlyAndIsNeverRewritten
              p.main.replace(188, 72, first);
          },
          OpenFailure::None, false, abc},
-        {"record count larger than the file", [](Pair& p) { putLe32(p.main, 16, 1000); }, OpenFailure::None, false,
-         abc},
-        {"last record cut short", [](Pair& p) { p.main.resize(260 + 520 * 2 + 100); }, OpenFailure::None, false,
-         {{"A", false}, {"B", false}}},
+        {"record count larger than the file", [](Pair& p) { putLe32(p.main, 16, 1000); }, OpenFailure::Damaged, false,
+         {}},
+        {"last record cut short", [](Pair& p) { p.main.resize(260 + 520 * 2 + 100); }, OpenFailure::Damaged, false,
+         {}},
         {"companion ends in part of a block", [](Pair& p) { p.data += std::string(100, 'z'); }, OpenFailure::None,
          false, abc},
         {"reference past the end of the companion",
@@ -708,9 +708,10 @@ TEST(ChapterStoreDamaged, EveryPairOpensCleanlyOrFailsClearlyAndIsNeverRewritten
          false, {{"A", false}, {"B", true}, {"C", false}}},
         {"name torn after the reference was written",
          [](Pair& p) { p.main.replace(260 + 520 + 8, 3, "Bxy"); }, OpenFailure::None, false, abc},
-        {"blank record with a stray name and a foreign header word",
-         [](Pair& p) { setRecord(p, 1, 27, 0, "junk"); }, OpenFailure::None, false,
-         {{"", false, true}, {"B", false}, {"C", false}}},
+        {"record without text, named by another program", [](Pair& p) { setRecord(p, 1, 27, 0, "named"); },
+         OpenFailure::None, false, {{"named", false, true}, {"B", false}, {"C", false}}},
+        {"header word of another program over a value of ours",
+         [](Pair& p) { putLe32(p.main, 260 + 520, 12345); }, OpenFailure::None, false, abc},
     };
 
     for (const Case& c : cases) {
@@ -815,4 +816,351 @@ TEST(ChapterStoreDamaged, RecordsSharingOneValueKeepItWhileEitherUsesIt) {
     ASSERT_TRUE(goTo(store, 3));
     EXPECT_EQ(store.ReadField(contentFieldName()), chapterText(2, 0, 2000));
     EXPECT_FALSE(store.lastReadDamaged());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stores laid out by another program
+
+namespace {
+
+std::string gbkName(const char8_t* text) { return rt::gbk(text); }
+
+// Block 0 as installed, then foreign blocks whose bytes are no value of ours.
+std::string foreignCompanion(int foreignBlocks) {
+    std::string data = shippedCompanion();
+    putLe32(data, 16, static_cast<std::uint32_t>(1 + foreignBlocks));
+    for (int b = 0; b < foreignBlocks; ++b) {
+        std::string block;
+        while (block.size() < 512) block += "FOREIGN-TEXT-BLOCK-" + std::to_string(b) + ";";
+        data += block.substr(0, 512);
+    }
+    return data;
+}
+
+}  // namespace
+
+TEST(ChapterStoreForeign, NamesOfRecordsWithoutTextAreListedAndSurviveEveryChange) {
+    const std::string longName = [] {
+        std::string n;
+        while (n.size() < 512) n += rt::gbk(u8"长");
+        return n;
+    }();
+    const std::vector<HandRecord> foreign = {{27, 0, gbkName(u8"第一章")},
+                                             {0, 0, gbkName(u8"第二章")},
+                                             {12345, 0, gbkName(u8"第三章")},
+                                             {0x7FFFFFFF, 0, longName}};
+    const std::string main = handMadeMain(foreign);
+    const std::string data = shippedCompanion();
+    // After reopening: a foreign record (from 1), unchanged, or a record as written by us.
+    struct Want {
+        Want(int record) : foreign(record) {}
+        Want(Rec written) : ours(std::move(written)) {}
+        int foreign = 0;
+        Rec ours;
+    };
+    struct Case {
+        const char* label;
+        std::function<void(ChapterStore&)> act;
+        std::vector<Want> after;
+    };
+    const Case cases[] = {
+        {"opened only", [](ChapterStore&) {}, {1, 2, 3, 4}},
+        {"Compact with nothing marked, as on closing", [](ChapterStore& s) { EXPECT_TRUE(s.Compact()); },
+         {1, 2, 3, 4}},
+        {"one deleted and compacted",
+         [](ChapterStore& s) {
+             ASSERT_TRUE(goTo(s, 2));
+             ASSERT_TRUE(s.DeleteCurrent());
+             EXPECT_TRUE(s.Compact());
+         },
+         {1, 3, 4}},
+        {"one saved",
+         [](ChapterStore& s) {
+             ASSERT_TRUE(goTo(s, 3));
+             ASSERT_TRUE(s.ModifyCurrent({{contentFieldName(), "written"}, {nameFieldName(), "renamed"}}));
+         },
+         {1, 2, Rec{"renamed", "written", false}, 4}},
+        {"one added, the first deleted, compacted",
+         [](ChapterStore& s) {
+             ASSERT_TRUE(s.AppendBlank());
+             ASSERT_TRUE(s.ModifyCurrent({{contentFieldName(), chapterText(5, 0, 3000)}, {nameFieldName(), "N"}}));
+             ASSERT_TRUE(goTo(s, 1));
+             ASSERT_TRUE(s.DeleteCurrent());
+             EXPECT_TRUE(s.Compact());
+         },
+         {2, 3, 4, Rec{"N", chapterText(5, 0, 3000), false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeBytes(dir / "DATA.EDB", main);
+        writeBytes(dir / "DATA.edt", data);
+        {
+            ChapterStore store;
+            ASSERT_TRUE(store.Open(dir / "data.edb"));
+            std::vector<Rec> listed;
+            for (const HandRecord& r : foreign) listed.push_back({r.name, "", false});
+            EXPECT_EQ(walk(store), listed);
+            c.act(store);
+        }
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(dir / "data.edb"));
+        std::vector<Rec> expected;
+        for (const Want& w : c.after) expected.push_back(w.foreign ? Rec{foreign[w.foreign - 1].name, "", false} : w.ours);
+        EXPECT_EQ(walk(store), expected);
+        const std::string after = readBytes(dir / "DATA.EDB");
+        for (std::size_t k = 0; k < c.after.size(); ++k)
+            if (c.after[k].foreign)
+                EXPECT_TRUE(nameField(after, static_cast<int>(k + 1)) == nameField(main, c.after[k].foreign))
+                    << "name field of foreign record " << c.after[k].foreign << " changed";
+    }
+}
+
+TEST(ChapterStoreForeign, ATextStoredByAnotherProgramIsReportedDamagedAndItsBlocksAreLeftAlone) {
+    const std::vector<HandRecord> foreign = {{27, 1, gbkName(u8"第一章")}, {0, 0, gbkName(u8"第二章")}};
+    const std::string main = handMadeMain(foreign);
+    struct Case {
+        const char* label;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"whole blocks", foreignCompanion(3)},
+        {"a last block in part", foreignCompanion(1).substr(0, 512 + 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeBytes(dir / "DATA.EDB", main);
+        writeBytes(dir / "DATA.edt", c.data);
+        const std::string foreignBytes = c.data.substr(512);
+        auto checkFirst = [&](ChapterStore& store) {
+            ASSERT_TRUE(goTo(store, 1));
+            EXPECT_EQ(store.ReadField(nameFieldName()), foreign[0].name);
+            EXPECT_EQ(store.ReadField(contentFieldName()), "");
+            EXPECT_TRUE(store.lastReadDamaged());
+        };
+        {
+            ChapterStore store;
+            ASSERT_TRUE(store.Open(dir / "data.edb"));
+            checkFirst(store);
+            // Renaming alone would carry the unreadable text over: refused, the record stays as it is.
+            EXPECT_FALSE(store.ModifyCurrent({{nameFieldName(), "renamed"}}));
+            checkFirst(store);
+            // Saves of every size, added and deleted chapters: none may take a block of the foreign text.
+            ASSERT_TRUE(goTo(store, 2));
+            for (int v = 0; v < 12; ++v)
+                ASSERT_TRUE(store.ModifyCurrent({{contentFieldName(), chapterText(2, v, 100 + 700 * (v % 5))},
+                                                 {nameFieldName(), foreign[1].name}}));
+            ASSERT_TRUE(store.AppendBlank());
+            ASSERT_TRUE(store.ModifyCurrent({{contentFieldName(), chapterText(3, 0, 1500)}, {nameFieldName(), "C"}}));
+            ASSERT_TRUE(store.DeleteCurrent());
+            ASSERT_TRUE(store.Compact());
+        }
+        EXPECT_TRUE(readBytes(dir / "DATA.edt").substr(512, foreignBytes.size()) == foreignBytes)
+            << "foreign text overwritten";
+        const std::string mainAfter = readBytes(dir / "DATA.EDB");
+        EXPECT_EQ(le32(mainAfter, 260 + 4), 1u);
+        EXPECT_TRUE(nameField(mainAfter, 1) == nameField(main, 1)) << "name field changed";
+        {
+            ChapterStore store;
+            ASSERT_TRUE(store.Open(dir / "data.edb"));
+            checkFirst(store);
+            ASSERT_TRUE(goTo(store, 2));
+            EXPECT_EQ(store.ReadField(nameFieldName()), foreign[1].name);
+            EXPECT_EQ(store.ReadField(contentFieldName()), chapterText(2, 11, 100 + 700));
+            // Once the author writes the chapter, it is an ordinary one.
+            ASSERT_TRUE(goTo(store, 1));
+            ASSERT_TRUE(store.ModifyCurrent({{contentFieldName(), "new text"}, {nameFieldName(), foreign[0].name}}));
+            ASSERT_TRUE(store.Compact());
+        }
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(dir / "data.edb"));
+        EXPECT_EQ(walk(store), (std::vector<Rec>{{foreign[0].name, "new text", false},
+                                                 {foreign[1].name, chapterText(2, 11, 100 + 700), false}}));
+        EXPECT_EQ(store.checkIntegrity(), "");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Main files of the wrong length
+
+namespace {
+
+// The bytes AppendBlank writes for a new record.
+std::string blankRecord() {
+    std::string record(520, '\0');
+    putLe32(record, 0, fmt::recordCheck(0, std::string_view()));
+    return record;
+}
+
+}  // namespace
+
+TEST(ChapterStoreLength, AMainFileEndingInsideARecordFailsToOpenAndIsLeftAsItIs) {
+    TempDir dir;
+    buildStore(dir.path(), {{"A", "alpha", false}, {gbkName(u8"第二章"), "bravo", false}});
+    std::string main = readBytes(dir / "DATA.EDB");
+    main.resize(880);
+    ASSERT_NE(main.find(gbkName(u8"第二章")), std::string::npos);
+    writeBytes(dir / "DATA.EDB", main);
+    const std::string data = readBytes(dir / "DATA.edt");
+    {
+        ChapterStore store;
+        EXPECT_FALSE(store.Open(dir / "data.edb"));
+        EXPECT_EQ(store.openFailure(), OpenFailure::Damaged);
+        EXPECT_EQ(store.failedFile(), dir / "DATA.EDB");
+        // What the program does all the same after a failed Open.
+        store.GoFirst();
+        EXPECT_TRUE(store.IsPastEnd());
+        EXPECT_FALSE(store.AppendBlank());
+        EXPECT_FALSE(store.Compact());
+    }
+    EXPECT_TRUE(readBytes(dir / "DATA.EDB") == main) << "main file changed";
+    EXPECT_TRUE(readBytes(dir / "DATA.edt") == data) << "companion file changed";
+}
+
+TEST(ChapterStoreLength, OnlyTheLeftoversOfAnInterruptedAppendAreTidiedAway) {
+    const std::vector<Rec> records = {{"A", "alpha", false}, {"B", chapterText(2, 0, 900), false}};
+    std::string zeroWord = blankRecord();
+    putLe32(zeroWord, 0, 0);
+    std::string named = blankRecord();
+    named.replace(8, 1, "x");
+    struct Case {
+        const char* label;
+        int count;          // the record count noted in the header; -1 keeps the true one
+        std::string extra;  // bytes after the last record
+        bool opens;
+    };
+    const Case cases[] = {
+        {"no leftovers", -1, "", true},
+        {"part of the header word", -1, blankRecord().substr(0, 2), true},
+        {"the header word", -1, blankRecord().substr(0, 4), true},
+        {"header word and reference", -1, blankRecord().substr(0, 8), true},
+        {"part of the name", -1, blankRecord().substr(0, 300), true},
+        {"the whole blank record, count not yet raised", -1, blankRecord(), true},
+        {"file grown with zeros", -1, zeroWord.substr(0, 300), true},
+        {"whole record of zeros", -1, zeroWord, true},
+        {"count beyond the records", 3, "", false},
+        {"count far beyond the records", 1000, "", false},
+        {"file ends inside a record", 3, blankRecord().substr(0, 100), false},
+        {"a record of ours not counted", 1, "", false},
+        {"a named record", -1, named, false},
+        {"a blank record and a byte", -1, blankRecord() + "x", false},
+        {"two blank records", -1, blankRecord() + blankRecord(), false},
+        {"another header word", -1, std::string("\x1b\0\0\0", 4), false},
+        {"a reference", -1, blankRecord().substr(0, 4) + std::string("\x05\0\0\0", 4), false},
+    };
+    TempDir base;
+    buildStore(base.path(), records);
+    const std::string baseMain = readBytes(base / "DATA.EDB"), baseData = readBytes(base / "DATA.edt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string main = baseMain + c.extra;
+        if (c.count >= 0) putLe32(main, 16, static_cast<std::uint32_t>(c.count));
+        TempDir dir;
+        writeBytes(dir / "DATA.EDB", main);
+        writeBytes(dir / "DATA.edt", baseData);
+        {
+            ChapterStore store;
+            const bool opened = store.Open(dir / "data.edb");
+            EXPECT_EQ(opened, c.opens);
+            if (opened) {
+                EXPECT_EQ(walk(store), records);
+            } else {
+                EXPECT_EQ(store.openFailure(), OpenFailure::Damaged);
+                EXPECT_EQ(store.failedFile(), dir / "DATA.EDB");
+            }
+        }
+        EXPECT_TRUE(readBytes(dir / "DATA.EDB") == main) << "main file changed";
+        EXPECT_TRUE(readBytes(dir / "DATA.edt") == baseData) << "companion file changed";
+        if (!c.opens) continue;
+        {
+            ChapterStore store;
+            ASSERT_TRUE(store.Open(dir / "data.edb"));
+            ASSERT_TRUE(store.AppendBlank());
+            ASSERT_TRUE(store.ModifyCurrent({{contentFieldName(), "charlie"}, {nameFieldName(), "C"}}));
+            ASSERT_TRUE(store.Compact());
+        }
+        EXPECT_EQ(readBytes(dir / "DATA.EDB").size(), 260u + 3 * 520);
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(dir / "data.edb"));
+        std::vector<Rec> more = records;
+        more.push_back({"C", "charlie", false});
+        EXPECT_EQ(walk(store), more);
+    }
+}
+
+TEST(ChapterStoreLength, AMainFileOfManyRecordsIsCheckedTheSameWay) {
+    // Past 1 MiB the main file is read in two steps.
+    constexpr int kRecords = 2100;
+    std::vector<HandRecord> hand(kRecords);
+    for (int i = 0; i < kRecords; ++i) {
+        hand[i].name = "chapter " + std::to_string(i + 1);
+        hand[i].word = fmt::recordCheck(0, hand[i].name);
+    }
+    const std::string whole = handMadeMain(hand);
+    ASSERT_GT(whole.size(), 1u << 20);
+    struct Case {
+        const char* label;
+        std::string main;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"whole", whole, true},
+        {"with an interrupted append", whole + blankRecord().substr(0, 300), true},
+        {"last record cut short", whole.substr(0, whole.size() - 100), false},
+        {"junk after the records", whole + std::string(2000, 'j'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeBytes(dir / "DATA.EDB", c.main);
+        writeBytes(dir / "DATA.edt", shippedCompanion());
+        ChapterStore store;
+        EXPECT_EQ(store.Open(dir / "data.edb"), c.opens);
+        if (c.opens) {
+            ASSERT_TRUE(goTo(store, kRecords));
+            EXPECT_EQ(store.ReadField(nameFieldName()), "chapter 2100");
+            store.Skip(1);
+            EXPECT_TRUE(store.IsPastEnd());
+        } else {
+            EXPECT_EQ(store.openFailure(), OpenFailure::Damaged);
+        }
+        EXPECT_TRUE(readBytes(dir / "DATA.EDB") == c.main) << "main file changed";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flush
+
+namespace {
+int gSyncs = 0;
+std::size_t countSyncs(core::store_testing::IoKind kind, std::uint64_t, std::size_t size) {
+    if (kind == core::store_testing::IoKind::Sync) ++gSyncs;
+    return size;
+}
+}  // namespace
+
+TEST(ChapterStoreFlush, OnlyFlushWaitsForTheDiskAndItNeedsAnOpenStore) {
+    TempDir dir;
+    fs::path path = buildStore(dir.path(), {{"A", "alpha", false}, {"B", "bravo", false}});
+    ChapterStore store;
+    ASSERT_TRUE(store.Open(path));
+    gSyncs = 0;
+    core::store_testing::setIoHook(countSyncs);
+    ASSERT_TRUE(goTo(store, 1));
+    EXPECT_TRUE(store.ModifyCurrent({{contentFieldName(), chapterText(1, 1, 3000)}, {nameFieldName(), "A"}}));
+    EXPECT_TRUE(store.AppendBlank());
+    EXPECT_TRUE(store.DeleteCurrent());
+    EXPECT_EQ(gSyncs, 0) << "an ordinary save waits for no disk";
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(gSyncs, 2) << "both files";
+    core::store_testing::setIoHook(nullptr);
+
+    TempDir other;
+    writeBytes(other / "DATA.EDB", "not a store");
+    writeBytes(other / "DATA.edt", shippedCompanion());
+    ChapterStore failed, never;
+    EXPECT_FALSE(failed.Open(other / "data.edb"));
+    EXPECT_FALSE(failed.Flush());
+    EXPECT_FALSE(never.Flush());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -133,5 +134,29 @@ inline std::uint32_t le32(const std::string& bytes, std::size_t at) {
 inline void putLe32(std::string& bytes, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
+
+// A main file laid out by hand, the way another program following the installed layout writes it:
+// the installed header and field table, then these records.
+struct HandRecord {
+    std::uint32_t word = 0;  // header word
+    std::uint32_t ref = 0;   // reference into the companion file
+    std::string name;
+};
+
+inline std::string handMadeMain(const std::vector<HandRecord>& records) {
+    std::string main = shippedMain().substr(0, 260);
+    putLe32(main, 16, static_cast<std::uint32_t>(records.size()));
+    for (const HandRecord& r : records) {
+        std::string record(520, '\0');
+        putLe32(record, 0, r.word);
+        putLe32(record, 4, r.ref);
+        record.replace(8, std::min<std::size_t>(r.name.size(), 512), r.name.substr(0, 512));
+        main += record;
+    }
+    return main;
+}
+
+// The 512-byte name field of a record (from 1) of a main file.
+inline std::string nameField(const std::string& main, int record) { return main.substr(260 + 520 * (record - 1) + 8, 512); }
 
 }  // namespace store_test
