@@ -178,6 +178,7 @@ for round in $(seq 1 "$kills"); do
   done
   check "round $round: chapter 3 name kept" cmp -s "$out/3.name" "$work/ch3.name"
   autosave=$dir/自动保存/自动保存文件【勿删】.txt
+  [ -e "$autosave.penloom-new" ] && echo "round $round: killed inside an auto-save write"
   if age=$(whole "$autosave" "$log"); then
     echo "ok: round $round: the auto-save file holds what the editor showed $age ms before the last key ($(stat -c %s "$autosave") bytes)"
   else

@@ -75,4 +75,39 @@ TEST(BackupFromMainWindow, ClosingTheMainWindowBacksUpTheChapterFiles) {
     rt::setLastWindowGoneHandler({});
 }
 
+
+TEST(BackupWithoutItsFolder, MakesTheFolderSoEveryChapterKeepsItsOwnFile) {
+    MessageBoxResponder boxes;
+    rt::Win32Ui ui;
+    TempProgramDir dir;
+    fs::create_directory(dir.path() / L"小说文件");
+    writeText(dir.path() / L"小说文件" / L"第一章.txt", "one");
+    writeText(dir.path() / L"小说文件" / L"第二章.txt", "two");
+    app::Penloom penloom(dir.path(), ui);
+    app::BackupChapterFiles(penloom);
+    ASSERT_TRUE(fs::is_directory(dir.path() / L"小说文件备份"));
+    EXPECT_EQ(readBytes(dir.path() / L"小说文件备份" / L"第一章.txt"), "one");
+    EXPECT_EQ(readBytes(dir.path() / L"小说文件备份" / L"第二章.txt"), "two");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, L"小说文件备份成功");
+}
+
+TEST(BackupThatCannotStart, SaysSoInsteadOfSuccess) {
+    MessageBoxResponder boxes;
+    rt::Win32Ui ui;
+    TempProgramDir dir;
+    for (auto f : {L"小说文件", L"小说文件备份"}) fs::create_directory(dir.path() / f);
+    writeText(dir.path() / L"小说文件" / L"第一章.txt", "one");
+    // A folder of that name where the batch should go: it cannot be written.
+    fs::create_directory(dir.path() / L"复制文件.bat");
+    app::Penloom penloom(dir.path(), ui);
+    app::BackupChapterFiles(penloom);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find(L"小说文件备份失败"), std::wstring::npos);
+    EXPECT_EQ(boxes.boxes()[0].caption, L"警告");
+    EXPECT_FALSE(fs::exists(dir.path() / L"小说文件备份" / L"第一章.txt"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / L"复制文件.bat")) << "what stood there is left alone";
+    EXPECT_EQ(readBytes(dir.path() / L"小说文件" / L"第一章.txt"), "one");
+}
+
 }  // namespace
