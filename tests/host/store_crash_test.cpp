@@ -26,7 +26,7 @@ struct MRec {
 using Model = std::vector<MRec>;
 
 struct Op {
-    enum Kind { Modify, Append, Delete, Compact, Resave } kind = Append;
+    enum Kind { Modify, Append, Delete, Compact, Resave, Flush } kind = Append;
     int record = 0;  // from 1
     int version = 0;
     std::size_t length = 0;
@@ -34,7 +34,7 @@ struct Op {
 };
 
 const char* kindName(Op::Kind k) {
-    static const char* names[] = {"Modify", "Append", "Delete", "Compact", "Resave"};
+    static const char* names[] = {"Modify", "Append", "Delete", "Compact", "Resave", "Flush"};
     return names[k];
 }
 
@@ -55,7 +55,8 @@ void applyOp(Model& m, const Op& op) {
     case Op::Append: m.push_back({nextId(m), "", "", false}); break;
     case Op::Delete: m[op.record - 1].deleted = true; break;
     case Op::Compact: std::erase_if(m, [](const MRec& r) { return r.deleted; }); break;
-    case Op::Resave: break;
+    case Op::Resave:
+    case Op::Flush: break;
     }
 }
 
@@ -75,6 +76,7 @@ bool run(ChapterStore& store, const Model& m, const Op& op) {
         const MRec& r = m[op.record - 1];
         return goTo(store, op.record) && store.ModifyCurrent({{contentFieldName(), r.content}, {nameFieldName(), r.name}});
     }
+    case Op::Flush: return store.Flush();
     }
     return false;
 }
@@ -89,6 +91,18 @@ Model startModel() {
     return {{1, chapterName(1, 0), chapterText(1, 0, 4000), false},
             {2, chapterName(2, 0), chapterText(2, 0, 900), false},
             {3, chapterName(3, 0), chapterText(3, 0, 12000), false}};
+}
+
+// Chapters named by another program that laid the pair out by hand: its own header words, no texts.
+Model foreignModel() {
+    return {{1, rt::gbk(u8"第一章"), "", false}, {2, rt::gbk(u8"第二章"), "", false}, {3, rt::gbk(u8"第三章"), "", false}};
+}
+
+std::string foreignMain(const Model& m) {
+    const std::uint32_t words[] = {27, 0, 12345};
+    std::vector<HandRecord> records;
+    for (std::size_t i = 0; i < m.size(); ++i) records.push_back({words[i % 3], 0, m[i].name});
+    return handMadeMain(records);
 }
 
 fs::path buildFrom(const fs::path& dir, const Model& m) {
@@ -172,42 +186,67 @@ struct Script {
     std::vector<Model> states;  // states[k]: after k operations
 };
 
-Script fixedScript() {
+Script scriptFrom(Model start, std::initializer_list<Op> ops) {
     Script s;
-    s.states.push_back(startModel());
-    auto add = [&](Op op) {
+    s.states.push_back(std::move(start));
+    for (const Op& op : ops) {
         s.ops.push_back(op);
         Model next = s.states.back();
         applyOp(next, op);
         s.states.push_back(std::move(next));
-    };
-    add({Op::Modify, 1, 1, 20000, true});
-    add({Op::Append});
-    add({Op::Modify, 4, 2, 3000, true});
-    add({Op::Modify, 2, 3, 100, false});
-    add({Op::Delete, 3});
-    add({Op::Resave, 1});
-    add({Op::Modify, 1, 4, 26000, false});
-    add({Op::Append});
-    add({Op::Modify, 5, 5, 0, true});
-    add({Op::Compact});
-    add({Op::Modify, 2, 6, 6000, true});
-    add({Op::Delete, 1});
-    add({Op::Append});
-    add({Op::Compact});
-    add({Op::Modify, 1, 7, 700, false});
+    }
     return s;
+}
+
+Script fixedScript() {
+    return scriptFrom(startModel(), {
+                                        {Op::Modify, 1, 1, 20000, true},
+                                        {Op::Append},
+                                        {Op::Modify, 4, 2, 3000, true},
+                                        {Op::Flush},
+                                        {Op::Modify, 2, 3, 100, false},
+                                        {Op::Delete, 3},
+                                        {Op::Resave, 1},
+                                        {Op::Modify, 1, 4, 26000, false},
+                                        {Op::Append},
+                                        {Op::Modify, 5, 5, 0, true},
+                                        {Op::Compact},
+                                        {Op::Flush},
+                                        {Op::Modify, 2, 6, 6000, true},
+                                        {Op::Delete, 1},
+                                        {Op::Append},
+                                        {Op::Compact},
+                                        {Op::Modify, 1, 7, 700, false},
+                                    });
+}
+
+// Every foreign record is left as it is for a while, saved without a new name, renamed or deleted.
+Script foreignScript() {
+    return scriptFrom(foreignModel(), {
+                                          {Op::Modify, 2, 1, 3000, false},
+                                          {Op::Append},
+                                          {Op::Modify, 4, 2, 900, true},
+                                          {Op::Flush},
+                                          {Op::Resave, 3},
+                                          {Op::Delete, 1},
+                                          {Op::Modify, 3, 3, 20000, true},
+                                          {Op::Compact},
+                                          {Op::Flush},
+                                          {Op::Modify, 1, 4, 100, false},
+                                          {Op::Append},
+                                          {Op::Modify, 4, 5, 5000, true},
+                                          {Op::Delete, 3},
+                                          {Op::Flush},
+                                          {Op::Compact},
+                                      });
 }
 
 }  // namespace
 
-TEST(ChapterStoreCrash, EveryChangeToTheFilesCanBeInterrupted) {
-    const Script script = fixedScript();
-    TempDir base;
-    const fs::path basePath = buildFrom(base.path(), script.states[0]);
-    ASSERT_FALSE(basePath.empty());
-    const std::string baseMain = readBytes(base / "DATA.EDB"), baseData = readBytes(base / "DATA.edt");
+namespace {
 
+// Runs the script once for every change it makes to the files, crashing or failing at that change.
+void interruptEveryChange(const Script& script, const std::string& baseMain, const std::string& baseData) {
     // Which operation each change call belongs to.
     std::vector<int> opOfCall;
     {
@@ -292,10 +331,24 @@ TEST(ChapterStoreCrash, EveryChangeToTheFilesCanBeInterrupted) {
             EXPECT_EQ(store.checkIntegrity(), "");
         }
     }
-    RecordProperty("change_calls", static_cast<int>(opOfCall.size()));
-    RecordProperty("crashes", crashes);
-    RecordProperty("recovered_to_new_state", landedAfter);
+    testing::Test::RecordProperty("change_calls", static_cast<int>(opOfCall.size()));
+    testing::Test::RecordProperty("crashes", crashes);
+    testing::Test::RecordProperty("recovered_to_new_state", landedAfter);
     EXPECT_GT(landedAfter, 10) << "torn writes past the commit point should recover to the new state";
+}
+
+}  // namespace
+
+TEST(ChapterStoreCrash, EveryChangeToTheFilesCanBeInterrupted) {
+    const Script script = fixedScript();
+    TempDir base;
+    ASSERT_FALSE(buildFrom(base.path(), script.states[0]).empty());
+    interruptEveryChange(script, readBytes(base / "DATA.EDB"), readBytes(base / "DATA.edt"));
+}
+
+TEST(ChapterStoreCrash, AStoreLaidOutByAnotherProgramKeepsItsNamesThroughEveryInterruption) {
+    const Script script = foreignScript();
+    interruptEveryChange(script, foreignMain(script.states[0]), shippedCompanion());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,6 +374,7 @@ Op nextOp(std::mt19937& rng, const Model& m, int version) {
             if (!m[i].deleted && pick-- == 0) return {Op::Delete, i + 1};
     }
     if (roll < 82) return {Op::Compact};
+    if (roll < 88) return {Op::Flush};
     return {Op::Resave, anyRecord()};
 }
 
