@@ -437,6 +437,10 @@ void WritingWindow::toggleFolderViewer() {
         setMenuItemText(u8"章节目录查看", rt::gbk(u8"章节目录查看"));
         return;
     }
+    // Above the editor it covers, which must not paint over it when the window is resized.
+    SetWindowPos(viewer.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    HWND editor = control(u8"内容").hwnd();
+    SetWindowLongW(editor, GWL_STYLE, GetWindowLongW(editor, GWL_STYLE) | WS_CLIPSIBLINGS);
     viewer.setVisible(true);
     setMenuItemText(u8"章节目录查看", rt::gbk(u8"章节目录关闭"));
     // Wide all the way: a program folder may hold characters GBK has not.

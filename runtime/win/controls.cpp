@@ -327,7 +327,7 @@ HWND createControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
             break;
         case Kind::GroupBox:
             cls = WC_BUTTONW;
-            style |= BS_GROUPBOX;
+            style |= BS_GROUPBOX | WS_CLIPCHILDREN;
             break;
         case Kind::HtmlView:
             cls = WebView::windowClass();

@@ -170,6 +170,15 @@ LRESULT colourPickerMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, MoreState* s
 
 LRESULT CALLBACK forwardSubclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     if (forwardsToTop(msg)) return SendMessageW(reinterpret_cast<HWND>(ref), msg, wp, lp);
+    if (msg == WM_ERASEBKGND) {
+        // A group box paints only its frame (seen under Wine): what moved away from under it stayed drawn.
+        auto brush = reinterpret_cast<HBRUSH>(SendMessageW(reinterpret_cast<HWND>(ref), WM_CTLCOLORSTATIC, wp,
+                                                           reinterpret_cast<LPARAM>(h)));
+        RECT rc;
+        GetClientRect(h, &rc);
+        FillRect(reinterpret_cast<HDC>(wp), &rc, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
     return DefSubclassProc(h, msg, wp, lp);
 }
 
