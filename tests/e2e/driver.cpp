@@ -6,6 +6,7 @@
 //   driver state <title>              print visible/minimised state: "hidden", "normal", "minimised"
 //   driver tray <title> <up|dbl|right> send a notification-area event to the window
 //   driver close <title>              ask the window to close, as the system close command does
+//   driver restore <title>            restore the window from maximised or minimised, as the system command does
 //   driver rect <title>               print the window's screen rectangle: x y w h
 //   driver settext <title> <id> <text> set the text of the window's control with that id ("\n" is a line break)
 //   driver gettext <title> <id>       print the text of that control (UTF-8)
@@ -19,6 +20,13 @@
 //   driver keys <title> <id> <text> [log] [fast]
 //                                     type the text at the end of that control, a key at a time ("\n" is the
 //                                     Enter key: down, character, up). With a log: see keyIn.
+//   driver loadtime <title> <list id> <n> <id> <length>
+//                                     select item n of that list as a click would and print the milliseconds
+//                                     until the control with that id holds that many characters, painted
+//   driver bareedit <title> <id> <file> <face> <points> <runs>
+//                                     print, once per run, the milliseconds one WM_SETTEXT of the file's text
+//                                     (UTF-8) takes, painted, in a fresh edit control of that control's class,
+//                                     style and size, with that font
 #include <windows.h>
 
 #include <commctrl.h>
@@ -204,6 +212,70 @@ int keyIn(HWND c, const wchar_t* text, const wchar_t* logPath, bool paced) {
     return finish("done\n", 0);
 }
 
+std::wstring fileText(const wchar_t* path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::wstring text(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), static_cast<int>(text.size()));
+    return text;
+}
+
+// Selecting returns once the window's handler has run; the text counts as shown when the control holds
+// all of it and has no part left to paint.
+int loadTime(HWND list, int item, HWND c, LRESULT length) {
+    const double start = nowMs();
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
+    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    while (SendMessageW(c, WM_GETTEXTLENGTH, 0, 0) != length || GetUpdateRect(c, nullptr, FALSE)) {
+        if (nowMs() - start > 120000) {
+            std::fprintf(stderr, "the control did not show %ld characters within 120 s\n", static_cast<long>(length));
+            return 1;
+        }
+        Sleep(1);
+    }
+    std::printf("%.1f\n", nowMs() - start);
+    return 0;
+}
+
+// The same setting of the text without the program around the control: the floor a load can reach.
+int bareEdit(HWND like, const std::wstring& text, const wchar_t* face, int points, int runs) {
+    wchar_t cls[64] = {};
+    GetClassNameW(like, cls, 64);
+    RECT r;
+    GetWindowRect(like, &r);
+    const auto style = static_cast<DWORD>(GetWindowLongW(like, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongW(like, GWL_EXSTYLE));
+    const LRESULT limit = SendMessageW(like, EM_GETLIMITTEXT, 0, 0);
+    HDC screen = GetDC(nullptr);
+    LOGFONTW lf{};
+    wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    lf.lfHeight = -MulDiv(points * 10, GetDeviceCaps(screen, LOGPIXELSY), 720);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = GB2312_CHARSET;
+    ReleaseDC(nullptr, screen);
+    HFONT font = CreateFontIndirectW(&lf);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HWND top = CreateWindowExW(WS_EX_TOOLWINDOW, L"Static", L"bare edit", WS_POPUP | WS_VISIBLE, r.left, r.top, w, h, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    for (int run = 0; run < runs; ++run) {
+        HWND edit = CreateWindowExW(exStyle, cls, L"", (style | WS_CHILD | WS_VISIBLE) & ~WS_POPUP, 0, 0, w, h, top, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(edit, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
+        SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        UpdateWindow(top);
+        const double start = nowMs();
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        UpdateWindow(edit);
+        std::printf("%.1f\n", nowMs() - start);
+        std::fflush(stdout);
+        DestroyWindow(edit);
+    }
+    DestroyWindow(top);
+    DeleteObject(font);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -244,6 +316,10 @@ int wmain(int argc, wchar_t** argv) {
     if (cmd == L"close") {
         PostMessageW(top, WM_CLOSE, 0, 0);
         return 0;
+    }
+    if (cmd == L"restore") {
+        SendMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0);
+        return IsZoomed(top) || IsIconic(top) ? 1 : 0;
     }
     if (cmd == L"settext" && argc > 4) {
         HWND c = GetDlgItem(top, _wtoi(argv[3]));
@@ -305,6 +381,19 @@ int wmain(int argc, wchar_t** argv) {
         MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), static_cast<int>(text.size()));
         SendMessageW(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
         return 0;
+    }
+    if (cmd == L"loadtime" && argc > 6) {
+        HWND list = controlOf(top, argv[3]);
+        HWND c = controlOf(top, argv[5]);
+        if (!list || !c) return 1;
+        return loadTime(list, _wtoi(argv[4]), c, _wtoi(argv[6]));
+    }
+    if (cmd == L"bareedit" && argc > 7) {
+        HWND c = controlOf(top, argv[3]);
+        bool read = false;
+        const std::wstring text = fileText(argv[4], read);
+        if (!c || !read) return 1;
+        return bareEdit(c, text, argv[5], _wtoi(argv[6]), _wtoi(argv[7]));
     }
     if (cmd == L"type" && argc > 5) {
         HWND c = controlOf(top, argv[3]);
