@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,48 @@ TEST_F(RuntimeTest, CreatedRunsBeforeInputAndDestroyComesAfterTheAboutToBeDestro
     EXPECT_TRUE(w.alive()) << "carried out on return to the loop";
     ASSERT_TRUE(pumpUntil([&] { return !w.alive(); }));
     EXPECT_EQ(events, (std::vector<std::string>{"created-disabled", "created-hidden", "destroying-alive"}));
+    EXPECT_EQ(gone, 1);
+}
+
+TEST_F(RuntimeTest, TheLastWindowGoingUnderAHoldEndsTheProgramOnlyWhenTheLastHoldGoes) {
+    struct Case {
+        const char* what;
+        bool openAnother;  // a window opened before the holds go keeps the program running
+        int endsAfterRelease;
+    };
+    const Case cases[] = {{"last window gone inside two holds", false, 1}, {"a new window opened meanwhile", true, 0}};
+    for (const auto& c : cases) {
+        gone = 0;
+        std::optional<rt::Window> other;
+        {
+            rt::Window w(kForm);
+            w.create();
+            rt::ProgramHold outer;
+            {
+                rt::ProgramHold inner;
+                w.requestDestroy();
+                ASSERT_TRUE(pumpUntil([&] { return !w.alive(); }));
+                EXPECT_EQ(gone, 0) << c.what;
+            }
+            EXPECT_EQ(gone, 0) << c.what << ": the outer hold still stands";
+            if (c.openAnother) {
+                other.emplace(kForm);
+                other->create();
+            }
+        }
+        EXPECT_EQ(gone, c.endsAfterRelease) << c.what;
+        if (other) {
+            other->requestDestroy();
+            ASSERT_TRUE(pumpUntil([&] { return !other->alive(); }));
+            EXPECT_EQ(gone, 1) << c.what << ": its own end later";
+        }
+    }
+    // With no hold the end comes at once, as before.
+    gone = 0;
+    rt::Window w(kForm);
+    w.create();
+    w.requestDestroy();
+    ASSERT_TRUE(pumpUntil([&] { return !w.alive(); }));
     EXPECT_EQ(gone, 1);
 }
 
