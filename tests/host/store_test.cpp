@@ -981,6 +981,67 @@ TEST(ChapterStoreForeign, ATextStoredByAnotherProgramIsReportedDamagedAndItsBloc
     }
 }
 
+namespace {
+std::size_t gTearAt = 0;
+bool gTorn = false;
+// Lets only the first gTearAt bytes of the next record write through, as a crash would.
+std::size_t tearRecord(core::store_testing::IoKind kind, std::uint64_t, std::size_t size) {
+    if (kind != core::store_testing::IoKind::Write || size != 520 || gTorn) return size;
+    gTorn = true;
+    return gTearAt;
+}
+}  // namespace
+
+TEST(ChapterStoreForeign, ARecordTornAnywhereReadsAsItsOldOrItsNewSelf) {
+    // Sectors break at multiples of four bytes into a record: before the reference is whole the old
+    // record stands, after it the new one.
+    TempDir base;
+    buildStore(base.path(), {{"ABCDEFGHIJ", chapterText(1, 0, 700), false}, {"B", "bravo", false}});
+    const std::string oursMain = readBytes(base / "DATA.EDB"), oursData = readBytes(base / "DATA.edt");
+    const std::string foreignMain = handMadeMain({{27, 0, gbkName(u8"第一章")}, {0, 0, "B"}});
+    struct Case {
+        const char* label;
+        std::string main, data;
+        Rec before, after;
+    };
+    const Case cases[] = {
+        {"ours renamed longer", oursMain, oursData, {"ABCDEFGHIJ", chapterText(1, 0, 700), false},
+         {gbkName(u8"第一章 风起云涌"), "new text", false}},
+        {"ours renamed shorter", oursMain, oursData, {"ABCDEFGHIJ", chapterText(1, 0, 700), false},
+         {"ABC", "new text", false}},
+        {"another program's, first save", foreignMain, shippedCompanion(), {gbkName(u8"第一章"), "", false},
+         {gbkName(u8"第一章"), "new text", false}},
+        {"another program's, renamed", foreignMain, shippedCompanion(), {gbkName(u8"第一章"), "", false},
+         {"x", "new text", false}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t tear = 0; tear < 520; tear += 4) {
+            SCOPED_TRACE(std::string(c.label) + ", torn after " + std::to_string(tear) + " bytes");
+            TempDir dir;
+            writeBytes(dir / "DATA.EDB", c.main);
+            writeBytes(dir / "DATA.edt", c.data);
+            {
+                ChapterStore store;
+                ASSERT_TRUE(store.Open(dir / "data.edb"));
+                ASSERT_TRUE(goTo(store, 1));
+                gTearAt = tear;
+                gTorn = false;
+                core::store_testing::setIoHook(tearRecord);
+                (void)store.ModifyCurrent({{contentFieldName(), c.after.content}, {nameFieldName(), c.after.name}});
+                core::store_testing::setIoHook(nullptr);
+                ASSERT_TRUE(gTorn);
+            }
+            ChapterStore store;
+            ASSERT_TRUE(store.Open(dir / "data.edb"));
+            const std::vector<Rec> seen = walk(store);
+            ASSERT_EQ(seen.size(), 2u);
+            EXPECT_EQ(seen[0], tear < 8 ? c.before : c.after);
+            EXPECT_EQ(seen[1].name, "B");
+            EXPECT_EQ(store.checkIntegrity(), "");
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Main files of the wrong length
 
