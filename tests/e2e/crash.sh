@@ -197,6 +197,21 @@ for round in $(seq 1 "$kills"); do
 done
 echo "oldest stored text: $oldest ms before the last key answered"
 
+# Windows ends the session right after typing, before any save tick could run, then ends the process.
+drive keys 码字窗口 $editor '他终于睡着了。' "" fast
+drive savetext 码字窗口 $editor "$work/at-end"
+check "the session's end is answered" drive endsession 码字窗口
+kill -9 "$(penloom_pid "$dir")"
+wait "$wine_run"
+"$root/scripts/wine-run" "$store_dump" "$dir/小说数据/data.edb" "$work/at-end-store" >/dev/null
+lead=$(head -c 64 "$work/at-end" | LC_ALL=C tr -c ' ' '#')
+lead=${lead%%#*}
+tail -c +$((${#lead} + 1)) "$work/at-end" >"$work/at-end.text"
+check "the store holds what was typed just before the session ended" cmp -s "$work/at-end-store/3.text" "$work/at-end.text"
+check "so does the auto-save file" cmp -s "$dir/自动保存/自动保存文件【勿删】.txt" "$work/at-end"
+start_penloom end || exit 1
+check "chapter 3 chosen again after the session's end" until_ok 10 show_chapter3 "$work/shown-end"
+
 # Still a working program: one more paragraph, then closed as the author would.
 drive keys 码字窗口 $editor '\n天快亮了。' "" fast
 drive savetext 码字窗口 $editor "$work/last"

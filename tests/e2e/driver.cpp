@@ -6,6 +6,7 @@
 //   driver state <title>              print visible/minimised state: "hidden", "normal", "minimised"
 //   driver tray <title> <up|dbl|right> send a notification-area event to the window
 //   driver close <title>              ask the window to close, as the system close command does
+//   driver endsession <title>         send the session's end to the window as Windows does at log-off
 //   driver restore <title>            restore the window from maximised or minimised, as the system command does
 //   driver rect <title>               print the window's screen rectangle: x y w h
 //   driver settext <title> <id> <text> set the text of the window's control with that id ("\n" is a line break)
@@ -315,6 +316,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (cmd == L"close") {
         PostMessageW(top, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (cmd == L"endsession") {
+        // As Windows does at log-off: ask, then tell; the process may be ended right after.
+        if (!SendMessageW(top, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) return 1;
+        SendMessageW(top, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
         return 0;
     }
     if (cmd == L"restore") {

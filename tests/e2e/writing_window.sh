@@ -52,6 +52,14 @@ for dpi in 96 144; do
   sleep 1
   shot 码字窗口 "writing-viewer-${dpi}dpi"
 
+  # Restored from maximised it has its designed outer size, 810 by 420 design pixels.
+  drive restore 码字窗口
+  sleep 0.5
+  read -r _ _ ww wh <<<"$(drive rect 码字窗口 | tr -d '\r')"
+  check "restored to 810x420 design pixels ($dpi dpi: ${ww}x${wh})" \
+    test "$ww" -eq $((810 * dpi / 96)) -a "$wh" -eq $((420 * dpi / 96))
+  shot 码字窗口 "writing-restored-${dpi}dpi"
+
   # The click waits for its confirmation box, so it runs beside the answer.
   drive click 码字窗口 关闭 &
   check "码字关闭 confirms the backup" drive wait '信息：' 20000
