@@ -10,8 +10,10 @@
 //   4  header length H  16  content hash       26 run count n     32 header check (over [0,H), this field 0)
 //   36 zero             40  n runs {first block, block count}, then the name, then the content at H.
 //
-// The value carries the record's name too: a record whose header word does not match its reference and
-// name was torn by a crash, and then the name is taken from the value its reference points to.
+// The value carries the record's name too: a record whose header word checks with its reference and the
+// value's copy of the name, but not with its own name, was torn by a crash after its reference went
+// out, and its name is the value's. Any other header word that does not check (another program's, or
+// one torn before the reference) leaves the record's own name standing.
 #include <bit>
 #include <cstdint>
 #include <cstring>
