@@ -20,10 +20,9 @@ void check(bool ok, const char* what) {
 }
 
 // Wide text: UTF-16 where wchar_t has two bytes, whole code points where it has four.
-bool wellFormed(const std::wstring& text, bool loneSurrogatesKept) {
+bool wellFormed(const std::wstring& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto unit = static_cast<std::uint32_t>(text[i]);
-        if (loneSurrogatesKept && unit >= 0xD800 && unit < 0xE000) continue;
         if constexpr (sizeof(wchar_t) == 2) {
             if (unit >= 0xDC00 && unit < 0xE000) return false;
             if (unit >= 0xD800 && unit < 0xDC00) {
@@ -82,10 +81,7 @@ bool utf16Of(std::string_view utf8, bool bigEndian, std::string& out) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const rt::PageText page = rt::readPage(bytes);
-    // The reader still passes a UTF-16 page's unpaired surrogates through as they are; every other
-    // page must come out whole.
-    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
-    check(wellFormed(page.title, utf16) && wellFormed(page.text, utf16), "a character that is not whole");
+    check(wellFormed(page.title) && wellFormed(page.text), "a character that is not whole");
     check(page.title.size() <= size && page.text.size() <= size, "more characters than the page has bytes");
     check(trimmed(page.text), "white space left at an end of the text or of a line");
     check(page.title.empty() || (page.title.front() != L'\n' && page.title.back() != L' ' && page.title.back() != L'\n'),

@@ -73,6 +73,20 @@ std::wstring decodeUtf8(std::string_view bytes, bool* valid) {
     return out;
 }
 
+// The character at i of wide text, i left on its last unit; a lone half of a pair is U+FFFD.
+char32_t wholeCharacterAt(std::wstring_view text, std::size_t& i) {
+    const auto cp = static_cast<char32_t>(text[i]);
+    if (cp < 0xD800 || cp >= 0xE000) return cp;
+    if (cp < 0xDC00 && i + 1 < text.size()) {
+        const auto low = static_cast<char32_t>(text[i + 1]);
+        if (low >= 0xDC00 && low < 0xE000) {
+            ++i;
+            return 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return 0xFFFD;
+}
+
 std::wstring decodeUtf16(std::string_view bytes, bool bigEndian) {
     std::wstring out;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -87,7 +101,8 @@ std::wstring decodeUtf16(std::string_view bytes, bool bigEndian) {
                 continue;
             }
         }
-        appendCodePoint(out, unit);
+        // A half of a pair on its own is no character, as in the UTF-8 reader.
+        appendCodePoint(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
     }
     return out;
 }
@@ -353,11 +368,7 @@ WebAddress classifyAddress(std::wstring_view address) {
                 bytes.push_back(static_cast<char>(high * 16 + low));
                 i += 2;
             } else {
-                auto cp = static_cast<char32_t>(rest[i]);
-                if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < rest.size()) {
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(rest[++i]) - 0xDC00);
-                }
-                rt::appendUtf8(bytes, cp);
+                rt::appendUtf8(bytes, wholeCharacterAt(rest, i));
             }
         }
         std::wstring path = decodeUtf8(bytes, nullptr);
@@ -405,14 +416,7 @@ PageText readPage(std::string_view bytes) {
             }
         }
         if (c != L'<') {
-            char32_t cp = static_cast<char32_t>(c);
-            if constexpr (sizeof(wchar_t) == 2) {
-                if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size()) {
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-                    ++i;
-                }
-            }
-            body.character(cp);
+            body.character(wholeCharacterAt(text, i));
             ++i;
             continue;
         }

@@ -101,6 +101,28 @@ TEST(ReadPage, Utf16WithMarks) {
     }
 }
 
+TEST(ReadPage, HalvesOfUtf16PairsOnTheirOwnBecomeReplacementCharacters) {
+    struct Case {
+        std::u16string body;
+        std::wstring text;
+    };
+    const std::wstring bad(1, static_cast<wchar_t>(0xFFFD));
+    const Case cases[] = {
+        {u"a\xD83D" u"b", L"a" + bad + L"b"},          // high half, then a letter
+        {u"a\xDE00" u"b", L"a" + bad + L"b"},          // low half first
+        {u"a\xD83D", L"a" + bad},                  // high half at the end
+        {u"\xD83D\xD83D\xDE00", bad + L"\U0001F600"},  // a high half before a whole pair
+    };
+    for (const auto& c : cases) {
+        std::string le = "\xFF\xFE";
+        for (char16_t u : u"<p>" + c.body + u"</p>") {
+            le.push_back(static_cast<char>(u & 0xFF));
+            le.push_back(static_cast<char>(u >> 8));
+        }
+        EXPECT_EQ(readPage(le).text, c.text);
+    }
+}
+
 TEST(ReadPage, DeclaredUtf8WithBrokenBytesKeepsTheRest) {
     PageText page = readPage("<meta charset=utf-8><title>a\xC0\xAF" "b</title><p>\xED\xA0\x80" "c</p>");
     EXPECT_EQ(page.title, std::wstring(L"a") + static_cast<wchar_t>(0xFFFD) + static_cast<wchar_t>(0xFFFD) + L"b")
