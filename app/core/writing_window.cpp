@@ -79,10 +79,11 @@ void WritingWindow::created() {
     editorBrush_.reset(CreateSolidBrush(editorPaper_));
     windowBrush_.reset(CreateSolidBrush(def().background));
     applyEditorFont();
-    loadList();
-    setClockLabels();
+    // Laid out first: a chapter's text set before the editor takes its width is wrapped twice.
     ready_ = true;
     layoutForSize();
+    loadList();
+    setClockLabels();
 }
 
 void WritingWindow::destroying() {

@@ -416,6 +416,9 @@ void Window::create(HWND owner) {
         return SIZE{rc.right - rc.left, rc.bottom - rc.top};
     };
     auto [w, h] = outer(static_cast<UINT>(dpi_));
+    // Created at its final size, the created handler lays out and fills the controls once; a long text
+    // re-wrapped by a later maximise costs seconds (Wine's edit control).
+    if (def_.startMaximised) style |= WS_MAXIMIZE;
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     int x = work.left + ((work.right - work.left) - w) / 2;
@@ -429,7 +432,17 @@ void Window::create(HWND owner) {
     if (actual > 0 && actual != dpi_) {
         dpi_ = actual;
         const SIZE size = outer(static_cast<UINT>(dpi_));
-        SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        WINDOWPLACEMENT place{};
+        place.length = sizeof place;
+        if (IsZoomed(hwnd_) && GetWindowPlacement(hwnd_, &place)) {
+            // Maximised, the window already fills its monitor: only the size it restores to follows the dpi.
+            place.rcNormalPosition.right = place.rcNormalPosition.left + size.cx;
+            place.rcNormalPosition.bottom = place.rcNormalPosition.top + size.cy;
+            place.showCmd = SW_HIDE;
+            SetWindowPlacement(hwnd_, &place);
+        } else {
+            SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        }
     }
     if (def_.icon) {
         bigIcon_.reset(loadIcon(def_.icon, GetSystemMetricsForDpi(SM_CXICON, static_cast<UINT>(dpi_))));
