@@ -24,6 +24,9 @@
 //   driver loadtime <title> <list id> <n> <id> <length>
 //                                     select item n of that list as a click would and print the milliseconds
 //                                     until the control with that id holds that many characters, painted
+//   driver opentime <title> <text> <window> <id> <length>
+//                                     click the control with that text and print the milliseconds until the
+//                                     window titled <window> shows that many characters, painted, in the control
 //   driver bareedit <title> <id> <file> <face> <points> <runs>
 //                                     print, once per run, the milliseconds one WM_SETTEXT of the file's text
 //                                     (UTF-8) takes, painted, in a fresh edit control of that control's class,
@@ -222,12 +225,8 @@ std::wstring fileText(const wchar_t* path, bool& ok) {
     return text;
 }
 
-// Selecting returns once the window's handler has run; the text counts as shown when the control holds
-// all of it and has no part left to paint.
-int loadTime(HWND list, int item, HWND c, LRESULT length) {
-    const double start = nowMs();
-    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
-    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+// The text counts as shown when the control holds all of it and has no part left to paint.
+int shownAfter(double start, HWND c, LRESULT length) {
     while (SendMessageW(c, WM_GETTEXTLENGTH, 0, 0) != length || GetUpdateRect(c, nullptr, FALSE)) {
         if (nowMs() - start > 120000) {
             std::fprintf(stderr, "the control did not show %ld characters within 120 s\n", static_cast<long>(length));
@@ -237,6 +236,27 @@ int loadTime(HWND list, int item, HWND c, LRESULT length) {
     }
     std::printf("%.1f\n", nowMs() - start);
     return 0;
+}
+
+// Selecting returns once the window's handler has run.
+int loadTime(HWND list, int item, HWND c, LRESULT length) {
+    const double start = nowMs();
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
+    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    return shownAfter(start, c, length);
+}
+
+// A click that opens a window returns once the window is made.
+int openTime(HWND button, const wchar_t* window, const wchar_t* id, LRESULT length) {
+    const double start = nowMs();
+    SendMessageW(button, BM_CLICK, 0, 0);
+    HWND top = findTop(window, true);
+    if (!top) {
+        std::fwprintf(stderr, L"no window titled %ls after the click\n", window);
+        return 1;
+    }
+    HWND c = controlOf(top, id);
+    return c ? shownAfter(start, c, length) : 1;
 }
 
 // The same setting of the text without the program around the control: the floor a load can reach.
@@ -381,11 +401,9 @@ int wmain(int argc, wchar_t** argv) {
     if (cmd == L"settextfile" && argc > 4) {
         HWND c = controlOf(top, argv[3]);
         if (!c) return 1;
-        std::ifstream in(argv[4], std::ios::binary);
-        if (!in) return 1;
-        std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::wstring text(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0)), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), static_cast<int>(text.size()));
+        bool read = false;
+        const std::wstring text = fileText(argv[4], read);
+        if (!read) return 1;
         SendMessageW(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
         return 0;
     }
@@ -394,6 +412,11 @@ int wmain(int argc, wchar_t** argv) {
         HWND c = controlOf(top, argv[5]);
         if (!list || !c) return 1;
         return loadTime(list, _wtoi(argv[4]), c, _wtoi(argv[6]));
+    }
+    if (cmd == L"opentime" && argc > 6) {
+        HWND button = findChild(top, argv[3]);
+        if (!button) return 1;
+        return openTime(button, argv[4], argv[5], _wtoi(argv[6]));
     }
     if (cmd == L"bareedit" && argc > 7) {
         HWND c = controlOf(top, argv[3]);
