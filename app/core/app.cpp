@@ -12,7 +12,11 @@
 
 namespace app {
 
-Penloom::Penloom(std::filesystem::path programDir, rt::Ui& ui) : programDir_(std::move(programDir)), ui_(ui) {}
+Penloom::Penloom(std::filesystem::path programDir, rt::Ui& ui)
+    : programDir_(std::move(programDir)),
+      ui_(ui),
+      // Read once; a missing file reads as empty and leaves the built-in addresses.
+      web_(core::WebSettings::fromIni(rt::readFile(programDir_ / "Penloom.ini"))) {}
 
 Penloom::~Penloom() = default;
 

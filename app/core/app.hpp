@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/core/chapter_store.hpp"
+#include "app/core/web_settings.hpp"
 #include "runtime/ui.hpp"
 
 namespace app {
@@ -31,6 +32,8 @@ public:
     [[nodiscard]] std::filesystem::path path(std::string_view utf8Literal) const;
     [[nodiscard]] rt::Ui& ui() { return ui_; }
     [[nodiscard]] core::ChapterStore& store() { return store_; }
+    // The web addresses, with Penloom.ini's entries as they were at start.
+    [[nodiscard]] const core::WebSettings& web() const { return web_; }
     [[nodiscard]] MainWindow* mainWindow() { return main_.get(); }
     [[nodiscard]] WritingWindow* writingWindow() { return writing_.get(); }
 
@@ -54,6 +57,7 @@ private:
     std::filesystem::path programDir_;
     rt::Ui& ui_;
     core::ChapterStore store_;
+    core::WebSettings web_;
     std::unique_ptr<MainWindow> main_;
     std::unique_ptr<WritingWindow> writing_;
     std::unique_ptr<WritingWindow> retired_;  // a destroyed window is freed on the next opening, never inside its own events
