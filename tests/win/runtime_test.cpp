@@ -144,6 +144,30 @@ TEST_F(RuntimeTest, StateReadsAndWritesOnlyWhileVisible) {
     EXPECT_FALSE(IsIconic(w.hwnd()));
 }
 
+TEST_F(RuntimeTest, AWindowThatStartsMaximisedHasItsFinalSizeWhenItsCreatedHandlerRuns) {
+    // What the handler lays out and fills stays as it is: a later change of size would wrap a long text again.
+    const rt::WindowDef form{.name = u8"最大化窗口", .title = u8"最大化窗口", .w = 300, .h = 120, .captionBar = true,
+                             .resizable = true, .controls = kControls, .startMaximised = true};
+    rt::Window w(form);
+    bool zoomed = false;
+    RECT atCreated{};
+    w.onCreated([&] {
+        zoomed = IsZoomed(w.hwnd());
+        GetClientRect(w.hwnd(), &atCreated);
+    });
+    w.create();
+    EXPECT_TRUE(zoomed);
+    EXPECT_EQ(w.state(), 3);
+    RECT shown{};
+    GetClientRect(w.hwnd(), &shown);
+    EXPECT_EQ(atCreated.right, shown.right);
+    EXPECT_EQ(atCreated.bottom, shown.bottom);
+    SendMessageW(w.hwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    GetClientRect(w.hwnd(), &shown);
+    EXPECT_EQ(shown.right, w.scale(300)) << "it restores to its designed size";
+    EXPECT_EQ(shown.bottom, w.scale(120));
+}
+
 TEST_F(RuntimeTest, TimersTickInsideAMessageBoxAndPeriodZeroStops) {
     rt::Window w(kForm);
     int ticks = 0, ticksWhenBoxOpened = -1;

@@ -84,6 +84,39 @@ private:
     HHOOK hook_ = nullptr;
 };
 
+// Records, in order, the non-empty text settings and the size changes every window of this thread receives.
+class EditWatch {
+public:
+    EditWatch() {
+        current_ = this;
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, hook, nullptr, GetCurrentThreadId());
+    }
+    ~EditWatch() {
+        UnhookWindowsHookEx(hook_);
+        current_ = nullptr;
+    }
+    std::vector<std::string> of(HWND h) const {
+        std::vector<std::string> out;
+        for (const auto& [to, what] : events_)
+            if (to == h) out.push_back(what);
+        return out;
+    }
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wp, LPARAM lp) {
+        const auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
+        if (code == HC_ACTION && current_) {
+            if (m->message == WM_SETTEXT && m->lParam && *reinterpret_cast<const wchar_t*>(m->lParam))
+                current_->events_.emplace_back(m->hwnd, "text");
+            if (m->message == WM_SIZE) current_->events_.emplace_back(m->hwnd, "size");
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }
+    static inline EditWatch* current_ = nullptr;
+    HHOOK hook_ = nullptr;
+    std::vector<std::pair<HWND, std::string>> events_;
+};
+
 // Dispatches whatever is queued, translating keys into characters as the message loop does.
 void drain() {
     MSG m;
@@ -333,6 +366,19 @@ TEST_F(WritingWindowTest, OpensMaximisedWithTitleBarOnlyAndTheDesignedControls) 
     EXPECT_TRUE(editStyle & ES_WANTRETURN);
     EXPECT_TRUE(editStyle & WS_VSCROLL);
     EXPECT_FALSE(editStyle & ES_NOHIDESEL);
+}
+
+TEST_F(WritingWindowTest, OpeningSetsTheChaptersTextOnceAndOnlyAfterTheEditorHasItsFinalSize) {
+    // Wine's editor wraps the whole text at every setting and every change of width: seconds for a long chapter.
+    seed({ch(u8"第一章", u8"夜色如墨，城南的老槐树下只剩一盏昏黄的灯。")});
+    EditWatch watch;
+    open();
+    drain();
+    const auto events = watch.of(h(u8"内容"));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "text") << "the editor was resized after its text was set";
+    EXPECT_EQ(std::count(events.begin(), events.end(), "text"), 1);
+    EXPECT_EQ(text(u8"内容"), L"夜色如墨，城南的老槐树下只剩一盏昏黄的灯。");
 }
 
 TEST_F(WritingWindowTest, ShippedStoreShowsOneBlankSelectedChapterThatTypingRetitles) {
