@@ -9,8 +9,8 @@
 #                                  20 times a second for 15 s, divided by the ticks its 1 ms timer can
 #                                  deliver in that time; Wine (as Windows) raises a 1 ms timer to 10 ms,
 #                                  so that is 100 a second (the timer rests between changes, so fewer run)
-# A write is one close of the file after writing (inotify IN_CLOSE_WRITE): each tick that writes
-# creates, writes and closes it once. Summary lines go to $PENLOOM_BENCH_SUMMARY when set.
+# A write is one replacement of the file (inotify IN_MOVED_TO): each tick that writes writes a
+# temporary file beside it and moves it over the file once. Summary lines go to $PENLOOM_BENCH_SUMMARY when set.
 #   PENLOOM_WIN_BUILD  the Windows build folder (default build/win)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -84,7 +84,7 @@ idle_bytes=$(ratio $((w1 - w0)) "$secs")
 echo "idle ${secs}s: $((c1 - c0)) CPU ticks of 1/$hz s; write_bytes +$((w1 - w0)); wchar +$((ch1 - ch0)) (wchar also counts Wine's requests to its server)"
 
 # ---- Typing ----
-inotifywait -q -m -e close_write --format '%f' "$autosave_dir" >"$work/writes" 2>/dev/null &
+inotifywait -q -m -e moved_to --format '%f' "$autosave_dir" >"$work/writes" 2>/dev/null &
 watch_pid=$!
 sleep 0.5
 t0=$(now) c0=$(cpu_ticks)

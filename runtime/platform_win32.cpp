@@ -50,8 +50,14 @@ bool writeFileReplacing(const fs::path& path, std::string_view bytes) {
     // On the disk before the name moves over: otherwise a power cut could leave the new name on no data.
     ok = ok && FlushFileBuffers(h);
     CloseHandle(h);
-    // One step: the old file stays whole until the new one takes its name.
-    ok = ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // One step: the old file stays whole until the new one takes its name. A virus scanner or indexer
+    // holding the old file for a moment refuses the replace; a few short waits let it finish.
+    for (int attempt = 0; ok; ++attempt) {
+        if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
+        const DWORD error = GetLastError();
+        ok = attempt < 5 && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION);
+        if (ok) Sleep(20);
+    }
     if (!ok) DeleteFileW(temp.c_str());
     return ok;
 }
