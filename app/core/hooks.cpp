@@ -2,8 +2,7 @@
 
 namespace app {
 
-// The song list and the help page arrive with their own pages; until then these steps have nothing to do.
+// The song list arrives with its own page; until then this step has nothing to do.
 void ReloadSongList(Penloom&) {}
-void HelpPageStep(Penloom&) {}
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/core/app.hpp"
+#include "app/tools/help_page.hpp"
 #include "runtime/win/window.hpp"
 
 namespace app {
@@ -12,6 +13,7 @@ public:
     void 按钮_码字_clicked();
     void 按钮_托盘_clicked();
     void trayEvent(int argument);
+    [[nodiscard]] HelpPage& helpPage() { return help_; }
 
 protected:
     LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
@@ -20,6 +22,7 @@ private:
     void created();
     void showPage(int page);
     Penloom& app_;
+    HelpPage help_{*this, app_};
 };
 
 }  // namespace app

@@ -11,6 +11,19 @@ namespace {
 
 constexpr COLORREF kInk = RGB(31, 58, 95);
 constexpr COLORREF kMuted = RGB(96, 118, 145);
+constexpr COLORREF kPaper = RGB(255, 255, 255);
+constexpr COLORREF kLink = RGB(63, 124, 193);
+
+// Places on 说明夹's pages are designed within 说明夹 itself; its pages begin below its tab strip,
+// which is this far in at 96 dpi.
+constexpr int kLeafX = 2, kLeafY = 22;
+
+constexpr std::u8string_view kReleaseNotes =
+    u8"\r\n    （1）界面大改版、小更新！\r\n \r\n    （2）新增大钢设定工具、V1.0版。\r\n\r\n    （3）按钮美化、界面优化。\r\n\r\n    （4）本地音乐播放器、新增历史记录管理器。\r\n\r\n    （5）修复软件无法更新的问题。\r\n\r\n    （6）修复码字窗口、章节列表框无法正常显示问题。\r\n\r\n    （7）新增章节查看。（码字窗口）    \r\n\r\n    （8）修复部分BUG。\r\n\r\n    （9）还完善了一下些七八糟的功能。";
+constexpr std::u8string_view kHelpText =
+    u8"没有什么好说的，大家还是看一下视频教程吧……\r\n      \r\n\r\n    软件运行后大家一定要多测试几遍、看看哪些按键有哪些功能，熟悉一下、要不然小说被自己点丢了找谁哭去啊！\r\n\r\n\r\n【建议大家看一看视频教程。】";
+constexpr std::u8string_view kSimplerEditionNote =
+    u8"不想安装也行：只把 Penloom.exe 复制到任意文件夹就能运行，第一次运行会自己建立空白的章节库。新版本请到 Inkhall 论坛查看。";
 
 const ControlDef kMainControls[] = {
     {.kind = Kind::PageControl, .name = u8"选择夹1", .x = -2, .y = 95, .w = 904, .h = 488, .text = u8"1|2|3|4|5"},
@@ -30,8 +43,51 @@ const ControlDef kMainControls[] = {
      .parent = u8"选择夹1", .page = 2, .textColour = kInk, .fontPoints = 12},
     {.kind = Kind::Label, .name = u8"占位标签3", .x = 40, .y = 40, .w = 820, .h = 24, .text = u8"搜索：资料查找与写作素材（即将推出）",
      .parent = u8"选择夹1", .page = 3, .textColour = kInk, .fontPoints = 12},
-    {.kind = Kind::Label, .name = u8"占位标签4", .x = 40, .y = 40, .w = 820, .h = 24, .text = u8"帮助：使用说明、更新与关于（即将推出）",
-     .parent = u8"选择夹1", .page = 4, .textColour = kInk, .fontPoints = 12},
+    // Page 4: help and update. 测试 is never seen: its page's title tells whether the machine is online.
+    {.kind = Kind::HtmlView, .name = u8"测试", .x = 530, .y = 201, .w = 32, .h = 40, .parent = u8"选择夹1", .page = 4,
+     .visible = false},
+    // 说明夹 and md5 end above 软件版本, which lies over the foot of every page.
+    {.kind = Kind::PageControl, .name = u8"说明夹", .x = 23, .y = 4, .w = 504, .h = 441,
+     .text = u8"更新说明|使用帮助|历史版本|软件更新|关于作者", .parent = u8"选择夹1", .page = 4},
+    {.kind = Kind::MultiLineEdit, .name = u8"更新说明", .x = 7 - kLeafX, .y = 37 - kLeafY, .w = 481, .h = 396,
+     .text = kReleaseNotes, .parent = u8"说明夹", .page = 0, .textColour = kInk, .readOnly = true},
+    {.kind = Kind::MultiLineEdit, .name = u8"帮助", .x = 8 - kLeafX, .y = 38 - kLeafY, .w = 488, .h = 387, .text = kHelpText,
+     .parent = u8"说明夹", .page = 1, .textColour = kInk, .readOnly = true},
+    // Both lie over 帮助, in the blank lines of its text, and take its paper.
+    {.kind = Kind::Button, .name = u8"按钮_视频教程", .x = 201 - kLeafX, .y = 135 - kLeafY, .w = 96, .h = 16,
+     .text = u8"点击观看视频教程", .parent = u8"说明夹", .page = 1, .background = kPaper, .handCursor = true},
+    {.kind = Kind::Label, .name = u8"标签3", .x = 16 - kLeafX, .y = 371 - kLeafY, .w = 443, .h = 48, .text = kSimplerEditionNote,
+     .parent = u8"说明夹", .page = 1, .background = kPaper, .textColour = kMuted},
+    {.kind = Kind::TransparentLabel, .name = u8"透明标签16", .x = 8 - kLeafX, .y = 53 - kLeafY, .w = 99, .h = 24,
+     .text = u8"Penloom 主程序", .parent = u8"说明夹", .page = 2, .textColour = kInk, .bold = true},
+    {.kind = Kind::TransparentLabel, .name = u8"透明标签15", .x = 259 - kLeafX, .y = 56 - kLeafY, .w = 136, .h = 24,
+     .text = u8"PLMsetup 安装程序", .parent = u8"说明夹", .page = 2, .textColour = kInk, .bold = true},
+    // The two release lists come from the files themselves when the window is created.
+    {.kind = Kind::MultiLineEdit, .name = u8"编辑框6", .x = 8 - kLeafX, .y = 88 - kLeafY, .w = 251, .h = 335, .parent = u8"说明夹",
+     .page = 2, .textColour = kInk, .readOnly = true},
+    {.kind = Kind::MultiLineEdit, .name = u8"编辑框1", .x = 267 - kLeafX, .y = 89 - kLeafY, .w = 225, .h = 341,
+     .parent = u8"说明夹", .page = 2, .textColour = kInk, .readOnly = true},
+    // Blank until the first click on 按钮_帮助.
+    {.kind = Kind::HtmlView, .name = u8"超文本浏览框3", .x = 11 - kLeafX, .y = 38 - kLeafY, .w = 485, .h = 392,
+     .parent = u8"说明夹", .page = 3},
+    {.kind = Kind::MultiLineEdit, .name = u8"编辑框8", .x = 13 - kLeafX, .y = 42 - kLeafY, .w = 480, .h = 375,
+     .parent = u8"说明夹", .page = 4, .textColour = kInk, .readOnly = true},
+    // Lies over the foot of 编辑框8; its text (the forum's address) comes from the settings.
+    {.kind = Kind::TransparentLabel, .name = u8"透明标签7", .x = 170 - kLeafX, .y = 400 - kLeafY, .w = 305, .h = 16,
+     .parent = u8"说明夹", .page = 4, .background = kPaper, .textColour = kLink, .handCursor = true},
+    {.kind = Kind::GroupBox, .name = u8"md5", .x = 559, .y = 4, .w = 328, .h = 440, .text = u8"历史版本MD5校验码",
+     .parent = u8"选择夹1", .page = 4, .textColour = kInk},
+    {.kind = Kind::TransparentLabel, .name = u8"透明标签2", .x = 11, .y = 27, .w = 300, .h = 20,
+     .text = u8"本机的 Penloom 主程序", .parent = u8"md5", .textColour = kInk, .bold = true},
+    // Sums are computed from the files when the page is first shown, a slice at a time.
+    {.kind = Kind::MultiLineEdit, .name = u8"编辑框2", .x = 9, .y = 56, .w = 304, .h = 147, .parent = u8"md5",
+     .textColour = kInk, .fontPoints = 8, .readOnly = true},
+    {.kind = Kind::TransparentLabel, .name = u8"透明标签5", .x = 8, .y = 208, .w = 300, .h = 20,
+     .text = u8"本机安装的数据文件", .parent = u8"md5", .textColour = kInk, .bold = true},
+    {.kind = Kind::MultiLineEdit, .name = u8"编辑框3", .x = 8, .y = 235, .w = 304, .h = 200, .parent = u8"md5",
+     .textColour = kInk, .fontPoints = 8, .readOnly = true},
+    {.kind = Kind::Timer, .name = u8"时钟_联网检查", .oneShot = true},
+    {.kind = Kind::Timer, .name = u8"时钟_校验码"},
     // Outside the pages.
     {.kind = Kind::PictureButton, .name = u8"按钮_码字", .x = 71, .y = 21, .w = 65, .h = 65, .text = u8"码字",
      .picture = res::kNavWrite, .hoverPicture = res::kNavWriteHover},

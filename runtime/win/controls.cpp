@@ -28,9 +28,12 @@ struct OwnControl {
     bool hover = false;
     bool pressed = false;
     bool tracking = false;
+    UniqueFont linkFont{};  // labels with the hand pointer: their font, underlined
 };
 
 OwnControl* state(HWND h) { return reinterpret_cast<OwnControl*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
+
+HBRUSH solidBrush(COLORREF c);
 
 LRESULT panelMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, OwnControl* s) {
     if (forwardsToTop(msg)) return SendMessageW(s->topLevel, msg, wp, lp);
@@ -115,6 +118,7 @@ LRESULT labelMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, OwnControl* s) {
         case WM_ERASEBKGND: return 1;
         case WM_SETFONT:
             s->font = reinterpret_cast<HFONT>(wp);
+            if (s->def->handCursor) s->linkFont.reset(underlinedFont(s->font));
             if (LOWORD(lp)) InvalidateRect(h, nullptr, FALSE);
             return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
@@ -123,14 +127,26 @@ LRESULT labelMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, OwnControl* s) {
             InvalidateRect(h, nullptr, FALSE);
             return r;
         }
-        case WM_NCHITTEST: return HTTRANSPARENT;
+        case WM_NCHITTEST: return s->def->handCursor ? HTCLIENT : HTTRANSPARENT;
+        case WM_SETCURSOR:
+            if (!s->def->handCursor) break;
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            // A label with the hand pointer acts on the press itself, not on a completed click.
+            if (s->def->handCursor) clickPicture(h);
+            return 0;
         case WM_PAINT:
             paintBuffered(h, [&](HDC dc, const RECT& rc) {
                 int n = GetWindowTextLengthW(h);
                 std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
                 GetWindowTextW(h, text.data(), n + 1);
                 text.resize(static_cast<std::size_t>(n));
-                HGDIOBJ oldFont = SelectObject(dc, s->font ? s->font : GetStockObject(DEFAULT_GUI_FONT));
+                // A label lying over a text box takes the box's colour, not the page's behind both.
+                if (s->def->background != CLR_INVALID) FillRect(dc, &rc, solidBrush(s->def->background));
+                HFONT font = s->linkFont ? s->linkFont.get() : s->font;
+                HGDIOBJ oldFont = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
                 SetBkMode(dc, TRANSPARENT);
                 SetTextColor(dc, s->def->textColour != CLR_INVALID ? s->def->textColour : RGB(31, 58, 95));
                 RECT r = rc;
@@ -158,6 +174,13 @@ HBRUSH solidBrush(COLORREF c) {
 }
 
 }  // namespace
+
+HFONT underlinedFont(HFONT base) {
+    LOGFONTW lf{};
+    if (!base || !GetObjectW(base, sizeof lf, &lf)) GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    lf.lfUnderline = TRUE;
+    return CreateFontIndirectW(&lf);
+}
 
 void paintBuffered(HWND h, const std::function<void(HDC, const RECT&)>& draw) {
     PAINTSTRUCT ps;
@@ -254,6 +277,14 @@ void paintParentBackground(HWND child, HDC hdc) {
 
 LRESULT colourStatic(HDC hdc, HWND control, const ControlDef* def) {
     if (def && def->textColour != CLR_INVALID) SetTextColor(hdc, def->textColour);
+    const bool readOnlyBox = def && def->readOnly && (def->kind == Kind::Edit || def->kind == Kind::MultiLineEdit);
+    if (readOnlyBox || (def && def->kind == Kind::Label && def->background != CLR_INVALID)) {
+        // Read-only boxes ask as statics do; they keep the look of a text box, not of the page. A label
+        // with its own colour lies over such a box.
+        const COLORREF paper = def->background != CLR_INVALID ? def->background : GetSysColor(COLOR_WINDOW);
+        SetBkColor(hdc, paper);
+        return reinterpret_cast<LRESULT>(solidBrush(paper));
+    }
     SetBkMode(hdc, TRANSPARENT);
     // Plain labels and group boxes take the colour of the container they sit on.
     HWND parent = GetParent(control);
@@ -307,17 +338,20 @@ HWND createControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
             cls = PROGRESS_CLASSW;
             break;
         case Kind::Button:
+            if (d.handCursor) return createMoreControl(d, parent, id, topLevel);
             cls = WC_BUTTONW;
             style |= WS_TABSTOP | BS_PUSHBUTTON;
             break;
         case Kind::Edit:
             cls = WC_EDITW;
-            style |= WS_TABSTOP | ES_AUTOHSCROLL;
+            style |= WS_TABSTOP | ES_AUTOHSCROLL | (d.readOnly ? ES_READONLY : 0);
             ex |= WS_EX_CLIENTEDGE;
             break;
         case Kind::MultiLineEdit:
             cls = WC_EDITW;
-            style |= WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
+            style |= WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL;
+            // Read-only, Enter is the window's; a link laid over the box is not scrolled away with its text.
+            style |= d.readOnly ? ES_READONLY | WS_CLIPSIBLINGS : ES_WANTRETURN;
             ex |= WS_EX_CLIENTEDGE;
             break;
         case Kind::ListBox:

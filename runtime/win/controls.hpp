@@ -24,6 +24,8 @@ void paintBackground(HWND container, HDC hdc, const wchar_t* picture, COLORREF c
 // Paints what lies behind a child control, so that it can draw over it.
 void paintParentBackground(HWND child, HDC hdc);
 LRESULT colourStatic(HDC hdc, HWND control, const ControlDef* def);
+// A new font like base, underlined; the caller owns it.
+[[nodiscard]] HFONT underlinedFont(HFONT base);
 // WM_PAINT of our own controls: what lies behind first, then the control's drawing, without flicker.
 void paintBuffered(HWND h, const std::function<void(HDC, const RECT&)>& draw);
 

@@ -17,6 +17,7 @@ namespace {
 
 constexpr wchar_t kSplitterClass[] = L"PenloomSplitter";
 constexpr wchar_t kColourPickerClass[] = L"PenloomColourPicker";
+constexpr wchar_t kLinkClass[] = L"PenloomLink";
 
 constexpr COLORREF kInk = RGB(31, 58, 95);
 constexpr COLORREF kEdge = RGB(143, 169, 198);
@@ -33,6 +34,11 @@ struct MoreState {
     // Colour picker.
     COLORREF colour = RGB(255, 255, 255);
     bool pressed = false;
+    // Link.
+    bool hover = false;
+    bool tracking = false;
+    HFONT font = nullptr;  // the window's
+    UniqueFont underlined{};
 };
 
 // Top-left corner within the parent's client area.
@@ -168,6 +174,74 @@ LRESULT colourPickerMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, MoreState* s
     return DefWindowProcW(h, msg, wp, lp);
 }
 
+void clickLink(HWND h) {
+    SendMessageW(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), BN_CLICKED), reinterpret_cast<LPARAM>(h));
+}
+
+// A button drawn as a link: underlined text on what lies behind it (or its own colour), the hand pointer.
+LRESULT linkMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, MoreState* s) {
+    if (pushButtonMessage(h, msg, wp, lp, s->pressed, [h] { clickLink(h); })) {
+        if ((msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) && GetFocus() != h) SetFocus(h);
+        return 0;
+    }
+    switch (msg) {
+        case WM_ERASEBKGND: return 1;
+        case WM_SETCURSOR:
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        case WM_SETFONT:
+            s->font = reinterpret_cast<HFONT>(wp);
+            s->underlined.reset(underlinedFont(s->font));
+            if (LOWORD(lp)) InvalidateRect(h, nullptr, FALSE);
+            return 0;
+        case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
+        case WM_SETTEXT: {
+            LRESULT r = DefWindowProcW(h, msg, wp, lp);
+            InvalidateRect(h, nullptr, FALSE);
+            return r;
+        }
+        case WM_MOUSEMOVE:
+            if (!s->tracking) {
+                TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, h, 0};
+                s->tracking = TrackMouseEvent(&tme) != FALSE;
+            }
+            if (!s->hover) {
+                s->hover = true;
+                InvalidateRect(h, nullptr, FALSE);
+            }
+            return 0;
+        case WM_MOUSELEAVE:
+            s->tracking = false;
+            s->hover = false;
+            InvalidateRect(h, nullptr, FALSE);
+            return 0;
+        case WM_GETDLGCODE: return DLGC_BUTTON;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            InvalidateRect(h, nullptr, FALSE);
+            break;
+        case WM_PAINT:
+            paintBuffered(h, [&](HDC dc, const RECT& rc) {
+                if (s->def->background != CLR_INVALID) fillRect(dc, rc, s->def->background);
+                const int n = GetWindowTextLengthW(h);
+                std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+                GetWindowTextW(h, text.data(), n + 1);
+                text.resize(static_cast<std::size_t>(n));
+                HGDIOBJ old = SelectObject(dc, s->underlined ? s->underlined.get() : GetStockObject(DEFAULT_GUI_FONT));
+                SetBkMode(dc, TRANSPARENT);
+                const COLORREF link = s->def->textColour != CLR_INVALID ? s->def->textColour : kSelected;
+                SetTextColor(dc, s->hover || s->pressed ? kInk : link);
+                RECT r = rc;
+                DrawTextW(dc, text.c_str(), n, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                SelectObject(dc, old);
+                if (GetFocus() == h && !(SendMessageW(h, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) DrawFocusRect(dc, &rc);
+            });
+            return 0;
+        default: break;
+    }
+    return DefWindowProcW(h, msg, wp, lp);
+}
+
 LRESULT CALLBACK forwardSubclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     if (forwardsToTop(msg)) return SendMessageW(reinterpret_cast<HWND>(ref), msg, wp, lp);
     if (msg == WM_ERASEBKGND) {
@@ -187,6 +261,7 @@ LRESULT CALLBACK forwardSubclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PT
 void registerMoreControlClasses(HINSTANCE instance) {
     registerOwnClass(instance, kSplitterClass, ownControlProc<MoreState, splitterMessage>, 0);
     registerOwnClass(instance, kColourPickerClass, ownControlProc<MoreState, colourPickerMessage>, CS_DBLCLKS);
+    registerOwnClass(instance, kLinkClass, ownControlProc<MoreState, linkMessage>, CS_DBLCLKS);
 }
 
 HWND createMoreControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
@@ -205,6 +280,11 @@ HWND createMoreControl(const ControlDef& d, HWND parent, int id, HWND topLevel) 
             style |= WS_TABSTOP;
             state = new MoreState{&d, topLevel};
             state->colour = d.background != CLR_INVALID ? d.background : RGB(255, 255, 255);
+            break;
+        case Kind::Button:
+            cls = kLinkClass;
+            style |= WS_TABSTOP;
+            state = new MoreState{&d, topLevel};
             break;
         case Kind::IconList:
             cls = WC_LISTBOXW;

@@ -20,7 +20,7 @@ constexpr UINT kPickerGetColour = WM_APP + 13;
 constexpr UINT kPickerSetColour = WM_APP + 14;  // wParam: the COLORREF
 
 void registerMoreControlClasses(HINSTANCE instance);
-// Splitter, colour picker and icon list; nullptr for any other kind.
+// Splitter, colour picker, icon list and buttons with the hand pointer (links); nullptr for any other kind.
 HWND createMoreControl(const ControlDef& def, HWND parent, int id, HWND topLevel);
 // Notifications of controls inside a group box go on to the window, as if they sat on it.
 void forwardNotifications(HWND groupBox, HWND topLevel);

@@ -136,7 +136,18 @@ std::filesystem::path programDirectory() {
 
 void setProgramDirectory(std::filesystem::path dir) { programDirSlot() = std::move(dir); }
 
+std::function<void(const std::wstring&)>& shellOpenHookSlot() {
+    static std::function<void(const std::wstring&)> hook;
+    return hook;
+}
+
+void setShellOpenHook(std::function<void(const std::wstring&)> hook) { shellOpenHookSlot() = std::move(hook); }
+
 bool shellOpenAddress(const std::wstring& address) {
+    if (shellOpenHookSlot()) {
+        shellOpenHookSlot()(address);
+        return true;
+    }
     SHELLEXECUTEINFOW sei{};
     sei.cbSize = sizeof sei;
     sei.fMask = SEE_MASK_FLAG_NO_UI;  // a missing file must not open a blocking error box

@@ -28,6 +28,8 @@ void setProgramDirectory(std::filesystem::path dir);
 // Opens a file or address with its default action, without waiting and without error dialogs.
 bool shellOpen(const std::filesystem::path& target);
 bool shellOpenAddress(const std::wstring& address);
+// Tests: what the two above would hand to the shell goes to the hook instead; an empty one restores the shell.
+void setShellOpenHook(std::function<void(const std::wstring&)> hook);
 
 // Bytes of an RCDATA resource of the running executable; empty when absent.
 [[nodiscard]] std::string_view resourceBytes(const wchar_t* name);

@@ -756,6 +756,8 @@ LRESULT Window::dispatch(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_TIMER: {
             for (Control* c : order_) {
                 if (c->def_->kind == Kind::Timer && static_cast<WPARAM>(c->timerId_) == wp) {
+                    // Before the handler: it may start the timer again, or open a box whose loop would tick it.
+                    if (c->def_->oneShot) c->setTimerPeriod(0);
                     auto it = handlers_.find({std::u8string(c->def_->name), Event::Tick});
                     if (it != handlers_.end() && it->second) it->second();
                     return 0;

@@ -50,6 +50,13 @@ struct ControlDef {
     COLORREF textColour = CLR_INVALID;  // labels
     int fontPoints = 0;                 // 0: the window's font
     bool bold = false;
+    // Edit boxes: the text can be read, selected and scrolled, not changed.
+    bool readOnly = false;
+    // The hand pointer. A button becomes a link (underlined text, no frame); a transparent label
+    // fires Event::Clicked as soon as the left button goes down on it.
+    bool handCursor = false;
+    // Timers: stopped before each tick's handler runs; setTimerPeriod starts it again from the beginning.
+    bool oneShot = false;
 };
 
 // Menus of a window; items are bound like controls, by name, with Event::Clicked.

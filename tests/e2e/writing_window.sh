@@ -18,6 +18,13 @@ write() {
   sleep 0.3
 }
 
+# new_chapter N: 新章 pressed, after which the list holds N chapters; otherwise the next write would
+# land in the chapter before, so say so here rather than later.
+new_chapter() {
+  check "新章 makes chapter $1 ($dpi dpi)" drive click 码字窗口 新章
+  check "the list holds $1 chapters ($dpi dpi)" test "$(drive items 码字窗口 $list | grep -c .)" -eq "$1"
+}
+
 for dpi in 96 144; do
   export PENLOOM_DPI=$dpi
   dir=$(make_program_folder "$exe")
@@ -29,11 +36,11 @@ for dpi in 96 144; do
   sleep 1
 
   write '第一章 风起青萍' '    夜色如墨，城南的老槐树下只剩一盏昏黄的灯。\n\n    林晚把最后一页稿纸压在砚台下，听见巷口传来三声更鼓。'
-  drive click 码字窗口 新章
+  new_chapter 2
   write '第二章 旧信' '    信是十年前寄出的，邮戳已经模糊。\n\n    她拆开的时候，窗外正落着今年的第一场雪。'
-  drive click 码字窗口 新章
+  new_chapter 3
   write '第三章 渡口' '    渡船迟迟不来。'
-  drive click 码字窗口 新章
+  new_chapter 4
   write '第四章（未完）' '    雨下了一整夜。'
   check "chapter files written" test -f "$dir/小说文件/第一章 风起青萍.txt" -a -f "$dir/小说文件/第三章 渡口.txt"
 

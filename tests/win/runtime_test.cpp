@@ -1,6 +1,8 @@
 // The window and message-box services every window relies on, on a small window of the test's own.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -290,6 +292,122 @@ TEST_F(RuntimeTest, OwnClickableControlsActOnlyOnACompletedPress) {
             EXPECT_NE(GetCapture(), h) << c.what << ": the mouse is let go";
         }
     }
+}
+
+// A one-shot timer stops before its handler runs; starting it again during its period begins the period anew.
+TEST_F(RuntimeTest, OneShotTimerTicksOnceAndStartsAgainFromTheBeginning) {
+    const rt::ControlDef controls[] = {{.kind = rt::Kind::Timer, .name = u8"时钟_一次", .oneShot = true}};
+    const rt::WindowDef form{.name = u8"定时窗口", .title = u8"定时窗口", .w = 200, .h = 80, .captionBar = true,
+                             .controls = controls};
+    rt::Window w(form);
+    int ticks = 0, periodInHandler = -1;
+    w.on(u8"时钟_一次", rt::Event::Tick, [&] {
+        ++ticks;
+        periodInHandler = w.control(u8"时钟_一次").timerPeriod();
+    });
+    w.create();
+    auto& timer = w.control(u8"时钟_一次");
+    EXPECT_EQ(timer.timerPeriod(), 0) << "no period in the definition: not running";
+    timer.setTimerPeriod(50);
+    timer.setTimerPeriod(50);  // again before it ticked: still one tick
+    ASSERT_TRUE(pumpUntil([&] { return ticks > 0; }));
+    pumpFor(300);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(periodInHandler, 0) << "stopped before the handler ran";
+    EXPECT_EQ(timer.timerPeriod(), 0);
+    timer.setTimerPeriod(20);
+    ASSERT_TRUE(pumpUntil([&] { return ticks == 2; }));
+    pumpFor(200);
+    EXPECT_EQ(ticks, 2);
+}
+
+// Read-only text boxes show their text with a scroll bar and take no typing; a page control lies on a page
+// of another; a button with the hand pointer is a link; a label with it acts as the left button goes down.
+TEST_F(RuntimeTest, ReadOnlyBoxesNestedPagesLinksAndPressableLabels) {
+    const rt::ControlDef controls[] = {
+        {.kind = rt::Kind::PageControl, .name = u8"选择夹1", .x = 0, .y = 0, .w = 400, .h = 260, .text = u8"一|二"},
+        {.kind = rt::Kind::PageControl, .name = u8"选择夹2", .x = 10, .y = 10, .w = 360, .h = 200, .text = u8"甲|乙",
+         .parent = u8"选择夹1", .page = 1},
+        {.kind = rt::Kind::MultiLineEdit, .name = u8"说明", .x = 4, .y = 4, .w = 300, .h = 120, .text = u8"第一行\r\n第二行",
+         .parent = u8"选择夹2", .page = 0, .readOnly = true},
+        {.kind = rt::Kind::Button, .name = u8"链接", .x = 20, .y = 40, .w = 100, .h = 16, .text = u8"点击这里",
+         .parent = u8"选择夹2", .page = 0, .background = RGB(255, 255, 255), .handCursor = true},
+        {.kind = rt::Kind::TransparentLabel, .name = u8"标签链接", .x = 4, .y = 4, .w = 200, .h = 16, .text = u8"论坛",
+         .parent = u8"选择夹2", .page = 1, .handCursor = true},
+        {.kind = rt::Kind::TransparentLabel, .name = u8"标签", .x = 4, .y = 30, .w = 200, .h = 16, .text = u8"说明文字",
+         .parent = u8"选择夹2", .page = 1},
+    };
+    const rt::WindowDef form{.name = u8"嵌套窗口", .title = u8"嵌套窗口", .w = 400, .h = 260, .captionBar = true,
+                             .controls = controls};
+    rt::Window w(form);
+    int linkClicks = 0, labelClicks = 0, innerChanges = 0;
+    w.on(u8"链接", rt::Event::Clicked, [&] { ++linkClicks; });
+    w.on(u8"标签链接", rt::Event::Clicked, [&] { ++labelClicks; });
+    w.on(u8"选择夹2", rt::Event::SelectionChanged, [&] { ++innerChanges; });
+    w.create();
+
+    HWND box = w.control(u8"说明").hwnd();
+    const LONG style = GetWindowLongW(box, GWL_STYLE);
+    EXPECT_TRUE(style & ES_READONLY);
+    EXPECT_TRUE(style & WS_VSCROLL);
+    EXPECT_FALSE(style & ES_WANTRETURN);
+    SendMessageW(box, WM_CHAR, 'x', 1);
+    SendMessageW(box, WM_CHAR, VK_RETURN, 1);
+    EXPECT_EQ(w.control(u8"说明").text(), rt::gbk(u8"第一行\r\n第二行")) << "typing changes nothing";
+    // It keeps the paper of a text box, not the page's colour.
+    HDC dc = GetDC(box);
+    SendMessageW(w.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box));
+    EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
+    ReleaseDC(box, dc);
+
+    // The inner page control lives on page 1 of the outer one and switches its own pages by its tabs.
+    auto& outer = w.control(u8"选择夹1");
+    auto& inner = w.control(u8"选择夹2");
+    EXPECT_FALSE(IsWindowVisible(inner.hwnd()));
+    outer.setCurrentPage(1);
+    EXPECT_TRUE(IsWindowVisible(inner.hwnd()));
+    EXPECT_TRUE(IsWindowVisible(box));
+    EXPECT_FALSE(IsWindowVisible(w.control(u8"标签链接").hwnd()));
+    SendMessageW(inner.hwnd(), TCM_SETCURSEL, 1, 0);
+    NMHDR nm{inner.hwnd(), static_cast<UINT_PTR>(GetDlgCtrlID(inner.hwnd())), static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(GetParent(inner.hwnd()), WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm));
+    EXPECT_EQ(innerChanges, 1);
+    EXPECT_EQ(inner.currentPage(), 1);
+    EXPECT_FALSE(IsWindowVisible(box));
+    EXPECT_TRUE(IsWindowVisible(w.control(u8"标签链接").hwnd()));
+    EXPECT_EQ(outer.currentPage(), 1) << "the outer page control stays where it was";
+
+    // The link: a push button's behaviour, the hand pointer.
+    HWND link = w.control(u8"链接").hwnd();
+    SendMessageW(link, BM_CLICK, 0, 0);
+    SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(linkClicks, 1) << "acts when released, like a button";
+    SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(linkClicks, 2);
+    EXPECT_EQ(w.control(u8"链接").text(), rt::gbk(u8"点击这里"));
+
+    // The labels: with the hand pointer the press acts and the mouse finds it; without, the mouse goes through.
+    HWND pressable = w.control(u8"标签链接").hwnd(), plain = w.control(u8"标签").hwnd();
+    EXPECT_EQ(SendMessageW(pressable, WM_NCHITTEST, 0, 0), HTCLIENT);
+    EXPECT_EQ(SendMessageW(plain, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+    SendMessageW(pressable, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    EXPECT_EQ(labelClicks, 1);
+    SendMessageW(pressable, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    EXPECT_EQ(labelClicks, 1) << "the release adds nothing";
+    for (HWND h : {link, pressable}) {
+        SetCursor(nullptr);
+        SendMessageW(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+    }
+}
+
+TEST_F(RuntimeTest, ShellOpenHookSeesWhatTheShellWouldOpen) {
+    std::vector<std::wstring> opened;
+    rt::setShellOpenHook([&](const std::wstring& a) { opened.push_back(a); });
+    EXPECT_TRUE(rt::shellOpenAddress(L"http://bbs.inkhall.example"));
+    EXPECT_TRUE(rt::shellOpen(fs::path(L"C:\\小说\\第一章.txt")));
+    rt::setShellOpenHook({});
+    EXPECT_EQ(opened, (std::vector<std::wstring>{L"http://bbs.inkhall.example", L"C:\\小说\\第一章.txt"}));
 }
 
 }  // namespace
