@@ -3,6 +3,10 @@
 //   driver gone <title> [ms]          wait until no such window exists
 //   driver click <title> <text>       click the control with that text inside the window
 //   driver page <title>               print the current page of the window's page control
+//   driver tab <title> <n>            show page n of the page control inside a page, as the arrow keys do
+//   driver textunder <title> <text> <file>
+//                                     write (UTF-8) the text of the visible control right under the one showing
+//                                     that text (a box under its heading)
 //   driver state <title>              print visible/minimised state: "hidden", "normal", "minimised"
 //   driver tray <title> <up|dbl|right> send a notification-area event to the window
 //   driver close <title>              ask the window to close, as the system close command does
@@ -323,6 +327,47 @@ int wmain(int argc, wchar_t** argv) {
         if (!tab) return 1;
         std::printf("%d\n", static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0)));
         return 0;
+    }
+    if (cmd == L"textunder" && argc > 4) {
+        HWND heading = findChild(top, argv[3]);
+        if (!heading) return 1;
+        RECT hr;
+        GetWindowRect(heading, &hr);
+        HWND below = nullptr;
+        LONG bestTop = 0;
+        for (HWND s = GetWindow(GetParent(heading), GW_CHILD); s; s = GetWindow(s, GW_HWNDNEXT)) {
+            RECT r;
+            GetWindowRect(s, &r);
+            if (s == heading || !IsWindowVisible(s) || r.top < hr.bottom - 2 || r.right <= hr.left || r.left >= hr.right) continue;
+            if (!below || r.top < bestTop) below = s, bestTop = r.top;
+        }
+        if (!below) return 1;
+        return writeBytes(argv[4], bytesIn(CP_UTF8, controlText(below))) ? 0 : 1;
+    }
+    if (cmd == L"tab" && argc > 3) {
+        // Keys, not TCM_SETCURSEL: only they make the control tell its window, which shows the page.
+        HWND outer = FindWindowExW(top, nullptr, WC_TABCONTROLW, nullptr);
+        struct S {
+            HWND outer, found;
+        } search{outer, nullptr};
+        EnumChildWindows(
+            top,
+            [](HWND h, LPARAM lp) -> BOOL {
+                auto* s = reinterpret_cast<S*>(lp);
+                wchar_t cls[32] = {};
+                GetClassNameW(h, cls, 32);
+                if (h != s->outer && _wcsicmp(cls, WC_TABCONTROLW) == 0 && IsWindowVisible(h)) s->found = h;
+                return s->found ? FALSE : TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (!search.found) return 1;
+        const int want = _wtoi(argv[3]);
+        for (int i = 0; i < 20; ++i) {
+            const auto now = static_cast<int>(SendMessageW(search.found, TCM_GETCURSEL, 0, 0));
+            if (now == want) return 0;
+            SendMessageW(search.found, WM_KEYDOWN, now < want ? VK_RIGHT : VK_LEFT, 0);
+        }
+        return 1;
     }
     if (cmd == L"state") {
         std::printf("%s\n", !IsWindowVisible(top) ? "hidden" : IsIconic(top) ? "minimised" : "normal");
