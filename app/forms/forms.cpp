@@ -47,7 +47,7 @@ const ControlDef kMainControls[] = {
     {.kind = Kind::HtmlView, .name = u8"测试", .x = 530, .y = 201, .w = 32, .h = 40, .parent = u8"选择夹1", .page = 4,
      .visible = false},
     // 说明夹 and md5 end above 软件版本, which lies over the foot of every page.
-    {.kind = Kind::PageControl, .name = u8"说明夹", .x = 23, .y = 4, .w = 504, .h = 441,
+    {.kind = Kind::PageControl, .name = u8"说明夹", .x = 23, .y = 1, .w = 504, .h = 441,
      .text = u8"更新说明|使用帮助|历史版本|软件更新|关于作者", .parent = u8"选择夹1", .page = 4},
     {.kind = Kind::MultiLineEdit, .name = u8"更新说明", .x = 7 - kLeafX, .y = 37 - kLeafY, .w = 481, .h = 396,
      .text = kReleaseNotes, .parent = u8"说明夹", .page = 0, .textColour = kInk, .readOnly = true},
@@ -75,7 +75,7 @@ const ControlDef kMainControls[] = {
     // Lies over the foot of 编辑框8; its text (the forum's address) comes from the settings.
     {.kind = Kind::TransparentLabel, .name = u8"透明标签7", .x = 170 - kLeafX, .y = 400 - kLeafY, .w = 305, .h = 16,
      .parent = u8"说明夹", .page = 4, .background = kPaper, .textColour = kLink, .handCursor = true},
-    {.kind = Kind::GroupBox, .name = u8"md5", .x = 559, .y = 4, .w = 328, .h = 440, .text = u8"历史版本MD5校验码",
+    {.kind = Kind::GroupBox, .name = u8"md5", .x = 559, .y = 2, .w = 328, .h = 438, .text = u8"历史版本MD5校验码",
      .parent = u8"选择夹1", .page = 4, .textColour = kInk},
     {.kind = Kind::TransparentLabel, .name = u8"透明标签2", .x = 11, .y = 27, .w = 300, .h = 20,
      .text = u8"本机的 Penloom 主程序", .parent = u8"md5", .textColour = kInk, .bold = true},

@@ -543,6 +543,41 @@ TEST_F(HelpPageTest, AboutTextsLeadInStandsJustAboveTheForumLink) {
     EXPECT_GT(leadTop + 2 * lineHeight, linkTop.y) << "the lead-in is the line just above the link";
 }
 
+// Places on 说明夹's pages are designed within 说明夹 itself, whatever height its tab strip has.
+TEST_F(HelpPageTest, PagesOfTheNotesPlaceTheirControlsWhereTheyWereDesigned) {
+    start();
+    click(u8"按钮_帮助");
+    struct Case {
+        std::u8string_view name;
+        int page, x, y, w, h;
+    };
+    const Case cases[] = {{u8"更新说明", 0, 7, 37, 481, 396},     {u8"帮助", 1, 8, 38, 488, 387},
+                          {u8"按钮_视频教程", 1, 201, 135, 96, 16}, {u8"标签3", 1, 16, 371, 443, 48},
+                          {u8"透明标签16", 2, 8, 53, 99, 24},       {u8"透明标签15", 2, 259, 56, 136, 24},
+                          {u8"编辑框6", 2, 8, 88, 251, 335},        {u8"编辑框1", 2, 267, 89, 225, 341},
+                          {u8"超文本浏览框3", 3, 11, 38, 485, 392}, {u8"编辑框8", 4, 13, 42, 480, 375},
+                          {u8"透明标签7", 4, 170, 400, 305, 16}};
+    HWND notes = hwnd(u8"说明夹");
+    RECT origin{};
+    GetWindowRect(notes, &origin);
+    for (const auto& c : cases) {
+        chooseTab(notes, c.page);
+        RECT r{};
+        GetWindowRect(hwnd(c.name), &r);
+        const std::string what = rt::toUtf8(gbk(c.name));
+        EXPECT_NEAR(r.left - origin.left, main().scale(c.x), 3) << what;
+        EXPECT_NEAR(r.top - origin.top, main().scale(c.y), 3) << what;
+        EXPECT_EQ(r.right - r.left, main().scale(c.w)) << what;
+        EXPECT_EQ(r.bottom - r.top, main().scale(c.h)) << what;
+    }
+    // Both frames of the page end above 软件版本, which lies over the foot of every page.
+    RECT version{}, group{};
+    GetWindowRect(hwnd(u8"软件版本"), &version);
+    GetWindowRect(hwnd(u8"md5"), &group);
+    EXPECT_LE(origin.bottom, version.top);
+    EXPECT_LE(group.bottom, version.top);
+}
+
 TEST_F(HelpPageTest, EveryControlOfTheMainWindowHasItsOwnName) {
     std::set<std::u8string_view> names;
     for (const rt::ControlDef& d : forms::k软件主界面.controls)
