@@ -38,6 +38,12 @@ int currentModifiers() {
     return m;
 }
 
+bool isEditClass(HWND h) {
+    wchar_t cls[8] = {};
+    GetClassNameW(h, cls, 8);
+    return _wcsicmp(cls, L"Edit") == 0;
+}
+
 // Key events of edit boxes and lists reach the window through this subclass.
 LRESULT CALLBACK keySubclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     if (msg == WM_KEYDOWN || msg == WM_KEYUP) {
@@ -46,14 +52,17 @@ LRESULT CALLBACK keySubclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, D
             SendMessageW(target, msg == WM_KEYDOWN ? kControlKeyDown : kControlKeyUp, wp, reinterpret_cast<LPARAM>(h));
         if (swallowed && msg == WM_KEYDOWN) return 0;
     }
+    if (msg == WM_CHAR && wp == VK_RETURN && !(GetWindowLongW(h, GWL_STYLE) & ES_MULTILINE) && isEditClass(h)) {
+        // A single-line edit box does not take Enter (MSDN, "Edit Controls", Kyle Marsh) and answers it with
+        // an error beep on Windows; the key's down and up events have been passed on all the same.
+        return 0;
+    }
     if (msg == WM_SETTEXT) {
         // A multi-line edit box sends no EN_CHANGE for WM_SETTEXT (documented for EN_CHANGE); send it,
         // so a Changed handler sees every change of the text.
         const unsigned before = g_changeNotices;
         LRESULT r = DefSubclassProc(h, msg, wp, lp);
-        wchar_t cls[8] = {};
-        GetClassNameW(h, cls, 8);
-        if (g_changeNotices == before && _wcsicmp(cls, L"Edit") == 0) {
+        if (g_changeNotices == before && isEditClass(h)) {
             SendMessageW(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), EN_CHANGE), reinterpret_cast<LPARAM>(h));
         }
         return r;
@@ -187,6 +196,14 @@ int Control::currentPage() const {
 void Control::setCurrentPage(int page) {
     if (!hwnd_ || page < 0 || page >= static_cast<int>(pages_.size())) return;
     SendMessageW(hwnd_, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
+    // The keyboard leaves a page that goes: a box hidden with it would go on taking keys unseen (seen under
+    // Wine), and its focus-lost handler would not run until much later.
+    HWND focus = GetFocus();
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        if (static_cast<int>(i) != page && focus && IsChild(pages_[i], focus) && owner_ && owner_->hwnd()) {
+            SetFocus(owner_->hwnd());
+        }
+    }
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         ShowWindow(pages_[i], static_cast<int>(i) == page ? SW_SHOWNA : SW_HIDE);
     }
@@ -559,6 +576,12 @@ HWND Window::containerFor(const ControlDef& d) {
     return parent.hwnd_ ? parent.hwnd_ : hwnd_;
 }
 
+void Window::keep(std::unique_ptr<Control> c) {
+    const std::u8string name(c->def_->name);
+    // A second control of a name stays owned (order_ points at it) though lookups find the first.
+    if (!controls_.try_emplace(name, std::move(c)).second) sameNamed_.push_back(std::move(c));
+}
+
 void Window::buildControls() {
     int nextId = kFirstControlId;
     for (const ControlDef& d : def_.controls) {
@@ -571,7 +594,7 @@ void Window::buildControls() {
             c->timerId_ = id;
             Control* raw = c.get();
             order_.push_back(raw);
-            controls_.emplace(std::u8string(d.name), std::move(c));
+            keep(std::move(c));
             if (d.timerPeriod > 0) raw->setTimerPeriod(d.timerPeriod);
             continue;
         }
@@ -595,7 +618,7 @@ void Window::buildControls() {
             c->setCurrentPage(0);
         }
         order_.push_back(c.get());
-        controls_.emplace(std::u8string(d.name), std::move(c));
+        keep(std::move(c));
     }
     // Later definitions lie above earlier ones, pages above their tab control.
     for (Control* c : order_) {
@@ -711,6 +734,8 @@ LRESULT Window::dispatch(UINT msg, WPARAM wp, LPARAM lp) {
                 case kColourChanged: fire(from, Event::Changed); break;
                 case EN_SETFOCUS: fire(from, Event::FocusGained); break;
                 case LBN_SETFOCUS: fire(from, Event::FocusGained); break;
+                case EN_KILLFOCUS: fire(from, Event::FocusLost); break;
+                case LBN_KILLFOCUS: fire(from, Event::FocusLost); break;
                 case LBN_SELCHANGE: fire(from, Event::SelectionChanged); break;
                 case LBN_DBLCLK: fire(from, Event::DoubleClicked); break;
                 default: break;

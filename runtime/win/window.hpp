@@ -89,7 +89,7 @@ struct WindowDef {
     int backgroundBand = 0;  // > 0: the picture is a top band this many design pixels high, stretched across only
 };
 
-enum class Event { Clicked, Tick, SelectionChanged, KeyDown, KeyUp, Changed, FocusGained, DoubleClicked };
+enum class Event { Clicked, Tick, SelectionChanged, KeyDown, KeyUp, Changed, FocusGained, DoubleClicked, FocusLost };
 
 // Modifier sum of key events: 1 Ctrl, 2 Shift, 4 Alt.
 struct KeyInfo {
@@ -225,6 +225,7 @@ public:
 private:
     LRESULT dispatch(UINT msg, WPARAM wp, LPARAM lp);
     void buildControls();
+    void keep(std::unique_ptr<Control> c);
     void layoutControls();
     void applyFonts();
     HWND containerFor(const ControlDef& def);
@@ -247,6 +248,7 @@ private:
     UniqueIcon bigIcon_, smallIcon_;
     UniqueFont font_;
     std::map<std::u8string, std::unique_ptr<Control>, std::less<>> controls_;
+    std::vector<std::unique_ptr<Control>> sameNamed_;
     std::vector<Control*> order_;
     std::map<std::pair<std::u8string, Event>, std::function<void()>> handlers_;
     std::map<std::pair<std::u8string, Event>, std::function<void(KeyInfo)>> keyHandlers_;
