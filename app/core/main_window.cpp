@@ -36,6 +36,7 @@ MainWindow::MainWindow(Penloom& app) : rt::Window(forms::k软件主界面), app_
 
 void MainWindow::created() {
     rt::tagWindowForFolder(hwnd(), app_.programDir(), true);
+    browser_.created();
     help_.created();
     {
         Splash splash(app_);

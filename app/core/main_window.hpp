@@ -1,6 +1,8 @@
 #pragma once
 #include "app/core/app.hpp"
+#include "app/tools/browser_page.hpp"
 #include "app/tools/help_page.hpp"
+#include "app/tools/novel_settings_page.hpp"
 #include "runtime/win/window.hpp"
 
 namespace app {
@@ -22,6 +24,8 @@ private:
     void created();
     void showPage(int page);
     Penloom& app_;
+    NovelSettingsPage novelSettings_{*this, app_};
+    BrowserPage browser_{*this, app_};
     HelpPage help_{*this, app_};
 };
 

@@ -29,4 +29,7 @@ inline constexpr std::u8string_view kAboutText =
 inline constexpr std::u8string_view kForumLeadIn = u8"    我们的论坛网址是：";
 static_assert(kAboutText.find(kVersion) != std::u8string_view::npos);
 
+// 地址框's text at every start, which the browser page puts back into an emptied box.
+inline constexpr std::u8string_view kAddressPlaceholder = u8"输入网址或者指定关键词";
+
 }  // namespace forms

@@ -28,6 +28,8 @@ inline constexpr const wchar_t* kCapCloseHover = L"CAP_CLOSE_HOVER";
 inline constexpr const wchar_t* kTrayPicture = L"TRAY_PICTURE";
 inline constexpr const wchar_t* kWriteBand = L"WRITE_BAND";
 inline constexpr const wchar_t* kChapterItem = L"CHAPTER_ITEM";
+inline constexpr const wchar_t* kHeadingRuleLeft = L"HEADING_RULE_LEFT";
+inline constexpr const wchar_t* kHeadingRuleRight = L"HEADING_RULE_RIGHT";
 inline constexpr const wchar_t* kAppIcon = L"APP_ICON";
 inline constexpr const wchar_t* kTrayIcon = L"TRAY_ICON";
 

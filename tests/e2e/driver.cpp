@@ -14,6 +14,12 @@
 //   driver restore <title>            restore the window from maximised or minimised, as the system command does
 //   driver rect <title>               print the window's screen rectangle: x y w h
 //   driver settext <title> <id> <text> set the text of the window's control with that id ("\n" is a line break)
+//                                     Wherever a control is named by <id>, "after:<label>" names the box right of
+//                                     that label and "showing:<text>" the visible control showing that text.
+//   driver clickin <title> <id>       click into that control with the mouse (press and release in its middle)
+//   driver enter <title> <id>         press and release the Enter key in that control
+//   driver address <title>            print the address the window's visible web view shows (UTF-8)
+//   driver id <title> <id>            print the id of that control, to name it later whatever it shows
 //   driver gettext <title> <id>       print the text of that control (UTF-8)
 //   driver select <title> <id> <n>    select item n of that list as a click would, with its notification
 //   driver settextfile <title> <id> <file> set the control's text from a UTF-8 file (longer than a command line)
@@ -41,6 +47,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -98,18 +105,71 @@ bool waitFor(const wchar_t* title, int ms, bool present) {
     return false;
 }
 
-// The control with that id, or a word on stderr saying which one is missing.
-HWND controlOf(HWND top, const wchar_t* id) {
-    HWND c = GetDlgItem(top, _wtoi(id));
-    if (!c) std::fwprintf(stderr, L"no control %ls in the window\n", id);
-    return c;
-}
-
 std::wstring controlText(HWND c) {
     // GetWindowText reads only captions across processes; WM_GETTEXT asks the control itself.
     std::wstring text(static_cast<std::size_t>(SendMessageW(c, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(SendMessageW(c, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
     return text;
+}
+
+// The visible control nearest to the right of a label, level with it: the box the label names.
+HWND boxAfterLabel(HWND top, const wchar_t* label) {
+    HWND l = findChild(top, label);
+    if (!l) return nullptr;
+    RECT lr;
+    GetWindowRect(l, &lr);
+    const LONG middle = (lr.top + lr.bottom) / 2;
+    HWND best = nullptr;
+    LONG bestLeft = 0;
+    for (HWND s = GetWindow(GetParent(l), GW_CHILD); s; s = GetWindow(s, GW_HWNDNEXT)) {
+        RECT r;
+        GetWindowRect(s, &r);
+        if (s == l || !IsWindowVisible(s) || r.left < lr.right - 4 || middle < r.top || middle > r.bottom) continue;
+        if (!best || r.left < bestLeft) best = s, bestLeft = r.left;
+    }
+    return best;
+}
+
+HWND visibleShowing(HWND top, const wchar_t* text) {
+    struct S {
+        const wchar_t* text;
+        HWND found;
+    } search{text, nullptr};
+    EnumChildWindows(
+        top,
+        [](HWND h, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<S*>(lp);
+            if (IsWindowVisible(h) && controlText(h) == s->text) s->found = h;
+            return s->found ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The control with that id (or "after:" / "showing:"), or a word on stderr saying which one is missing.
+HWND controlOf(HWND top, const wchar_t* id) {
+    const std::wstring_view name = id;
+    HWND c = name.starts_with(L"after:")     ? boxAfterLabel(top, id + 6)
+             : name.starts_with(L"showing:") ? visibleShowing(top, id + 8)
+                                             : GetDlgItem(top, _wtoi(id));
+    if (!c && !name.empty() && std::iswdigit(name[0])) {
+        // Controls on pages and in group boxes are not the window's own children.
+        struct S {
+            int id;
+            HWND found;
+        } search{_wtoi(id), nullptr};
+        EnumChildWindows(
+            top,
+            [](HWND h, LPARAM lp) -> BOOL {
+                auto* s = reinterpret_cast<S*>(lp);
+                if (GetDlgCtrlID(h) == s->id) s->found = h;
+                return s->found ? FALSE : TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        c = search.found;
+    }
+    if (!c) std::fwprintf(stderr, L"no control %ls in the window\n", id);
+    return c;
 }
 
 std::string bytesIn(UINT codePage, std::wstring_view text) {
@@ -394,7 +454,7 @@ int wmain(int argc, wchar_t** argv) {
         return IsZoomed(top) || IsIconic(top) ? 1 : 0;
     }
     if (cmd == L"settext" && argc > 4) {
-        HWND c = GetDlgItem(top, _wtoi(argv[3]));
+        HWND c = controlOf(top, argv[3]);
         if (!c) return 1;
         std::wstring text;
         for (const wchar_t* p = argv[4]; *p; ++p) {
@@ -409,7 +469,7 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (cmd == L"gettext" && argc > 3) {
-        HWND c = GetDlgItem(top, _wtoi(argv[3]));
+        HWND c = controlOf(top, argv[3]);
         if (!c) return 1;
         std::printf("%s\n", bytesIn(CP_UTF8, controlText(c)).c_str());
         return 0;
@@ -488,6 +548,48 @@ int wmain(int argc, wchar_t** argv) {
             SendMessageW(c, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"\u5b57"));
         }
         std::printf("%d\n", typed);
+        return 0;
+    }
+    if (cmd == L"clickin" && argc > 3) {
+        HWND c = controlOf(top, argv[3]);
+        if (!c) return 1;
+        RECT r;
+        GetClientRect(c, &r);
+        const LPARAM middle = MAKELPARAM(r.right / 2, r.bottom / 2);
+        SendMessageW(c, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+        SendMessageW(c, WM_LBUTTONUP, 0, middle);
+        return 0;
+    }
+    if (cmd == L"enter" && argc > 3) {
+        HWND c = controlOf(top, argv[3]);
+        if (!c) return 1;
+        SendMessageW(c, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+        SendMessageW(c, WM_CHAR, L'\r', 0x001C0001);
+        SendMessageW(c, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));
+        return 0;
+    }
+    if (cmd == L"id" && argc > 3) {
+        HWND c = controlOf(top, argv[3]);
+        if (!c) return 1;
+        std::printf("%d\n", GetDlgCtrlID(c));
+        return 0;
+    }
+    if (cmd == L"address") {
+        // The web view keeps the address it shows as its window text.
+        struct S {
+            HWND found;
+        } search{nullptr};
+        EnumChildWindows(
+            top,
+            [](HWND h, LPARAM lp) -> BOOL {
+                wchar_t cls[32] = {};
+                GetClassNameW(h, cls, 32);
+                if (IsWindowVisible(h) && wcscmp(cls, L"PenloomWebView") == 0) reinterpret_cast<S*>(lp)->found = h;
+                return reinterpret_cast<S*>(lp)->found ? FALSE : TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (!search.found) return 1;
+        std::printf("%s\n", bytesIn(CP_UTF8, controlText(search.found)).c_str());
         return 0;
     }
     if (cmd == L"rect") {

@@ -213,6 +213,49 @@ TEST_F(RuntimeTest, KeyEventsCarryTheModifierSum) {
     EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{13, 0}, {65, 1}, {65, 3}, {65, 7}}));
 }
 
+TEST_F(RuntimeTest, FocusEventsOfEditBoxesAndEnterInASingleLineBox) {
+    rt::Window w(kForm);
+    std::vector<std::string> events;
+    w.on(u8"编辑框1", rt::Event::FocusGained, [&] { events.push_back("gained"); });
+    w.on(u8"编辑框1", rt::Event::FocusLost, [&] { events.push_back("lost"); });
+    w.onKey(u8"编辑框1", rt::Event::KeyUp, [&](rt::KeyInfo k) { events.push_back("up " + std::to_string(k.key)); });
+    w.create();
+    HWND edit = w.control(u8"编辑框1").hwnd();
+    SetFocus(edit);
+    SendMessageW(edit, WM_CHAR, 'a', 1);
+    SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    SendMessageW(edit, WM_CHAR, '\r', 0x001C0001);
+    SendMessageW(edit, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));
+    SetFocus(w.control(u8"按钮1").hwnd());
+    EXPECT_EQ(events, (std::vector<std::string>{"gained", "up 13", "lost"}));
+    EXPECT_EQ(w.control(u8"编辑框1").text(), "a") << "Enter is no character of a single-line box";
+}
+
+TEST_F(RuntimeTest, APageThatGoesTakesTheKeyboardFocusWithIt) {
+    const rt::ControlDef controls[] = {
+        {.kind = rt::Kind::PageControl, .name = u8"选择夹1", .x = 0, .y = 0, .w = 300, .h = 120, .text = u8"1|2"},
+        {.kind = rt::Kind::Edit, .name = u8"编辑框1", .x = 10, .y = 10, .w = 200, .h = 24, .parent = u8"选择夹1", .page = 0},
+        {.kind = rt::Kind::Edit, .name = u8"编辑框2", .x = 10, .y = 10, .w = 200, .h = 24, .parent = u8"选择夹1", .page = 1},
+    };
+    const rt::WindowDef form{.name = u8"分页窗口", .title = u8"分页窗口", .w = 300, .h = 120, .captionBar = true,
+                             .controls = controls};
+    rt::Window w(form);
+    int lost = 0;
+    w.on(u8"编辑框1", rt::Event::FocusLost, [&] { ++lost; });
+    w.create();
+    auto& pages = w.control(u8"选择夹1");
+    HWND first = w.control(u8"编辑框1").hwnd();
+    SetFocus(first);
+    pages.setCurrentPage(0);
+    EXPECT_EQ(GetFocus(), first) << "the page that stays keeps it";
+    EXPECT_EQ(lost, 0);
+    pages.setCurrentPage(1);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(GetFocus(), w.hwnd());
+    SendMessageW(w.hwnd(), WM_CHAR, 'x', 1);
+    EXPECT_EQ(w.control(u8"编辑框1").text(), "");
+}
+
 TEST_F(RuntimeTest, ControlTextsRoundTripAsGbk) {
     rt::Window w(kForm);
     w.create();
