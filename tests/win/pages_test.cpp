@@ -414,7 +414,7 @@ TEST_F(PagesTest, SearchesAppendTheTextAsItIs) {
     click(u8"按钮_搜索");
     struct Case {
         std::u8string_view button;
-        std::wstring_view typed;  // nullopt-like: empty means the box is focused and left empty
+        std::wstring_view typed;  // empty: the box is clicked into and left empty
         std::u8string_view address;
     };
     const Case cases[] = {
