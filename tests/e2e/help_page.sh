@@ -47,11 +47,7 @@ for dpi in 96 144; do
     page=$((page + 1))
   done
 
-  drive close '软件主界面'
-  check "backup confirmed on close" drive wait '信息：' 20000
-  drive click '信息：' 确定
-  wait "$pid"
-  check "program ends with 0 ($dpi dpi)" test $? -eq 0
+  close_main_window "$pid" "$dpi dpi"
   rm -rf "$dir"
 done
 

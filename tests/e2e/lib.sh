@@ -50,3 +50,13 @@ shot() {
   if [ -z "$id" ]; then fail "no X window titled $1 for screenshot $2"; return 1; fi
   import -window "$id" "$shots/$2.png" 2>/dev/null && echo "screenshot: $shots/$2.png"
 }
+
+# close_main_window PID WHAT: closes 软件主界面, answers the backup confirmation, and checks that the
+# program started as PID ends with 0.
+close_main_window() {
+  drive close '软件主界面'
+  check "backup confirmed on close" drive wait '信息：' 20000
+  drive click '信息：' 确定
+  wait "$1"
+  check "program ends with 0 ($2)" test $? -eq 0
+}

@@ -92,11 +92,7 @@ for dpi in 96 144; do
   drive click $main 作家素材网
   check "作家素材网 opens its site" test "$(drive address $main | tr -d '\r')" = 'http://www.baidu.com/s?wd=作家素材网'
 
-  drive close $main
-  check "backup confirmed on close" drive wait '信息：' 20000
-  drive click '信息：' 确定
-  wait "$pid"
-  check "program ends with 0 ($dpi dpi)" test $? -eq 0
+  close_main_window "$pid" "$dpi dpi"
   rm -rf "$dir"
 done
 
