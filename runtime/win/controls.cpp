@@ -117,14 +117,10 @@ LRESULT labelMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, OwnControl* s) {
     switch (msg) {
         case WM_ERASEBKGND: return 1;
         case WM_SETFONT:
-            s->font = reinterpret_cast<HFONT>(wp);
-            if (s->def->handCursor) s->linkFont.reset(underlinedFont(s->font));
-            if (LOWORD(lp)) InvalidateRect(h, nullptr, FALSE);
-            return 0;
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
+        case WM_GETFONT:
         case WM_SETTEXT: {
-            LRESULT r = DefWindowProcW(h, msg, wp, lp);
-            InvalidateRect(h, nullptr, FALSE);
+            LRESULT r = 0;
+            (void)ownTextMessage(h, msg, wp, lp, s->font, s->def->handCursor ? &s->linkFont : nullptr, r);
             return r;
         }
         case WM_NCHITTEST: return s->def->handCursor ? HTCLIENT : HTTRANSPARENT;
@@ -174,6 +170,23 @@ HBRUSH solidBrush(COLORREF c) {
 }
 
 }  // namespace
+
+bool ownTextMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, HFONT& font, UniqueFont* underline, LRESULT& result) {
+    result = 0;
+    switch (msg) {
+        case WM_SETFONT:
+            font = reinterpret_cast<HFONT>(wp);
+            if (underline) underline->reset(underlinedFont(font));
+            if (LOWORD(lp)) InvalidateRect(h, nullptr, FALSE);
+            return true;
+        case WM_GETFONT: result = reinterpret_cast<LRESULT>(font); return true;
+        case WM_SETTEXT:
+            result = DefWindowProcW(h, msg, wp, lp);
+            InvalidateRect(h, nullptr, FALSE);
+            return true;
+        default: return false;
+    }
+}
 
 HFONT underlinedFont(HFONT base) {
     LOGFONTW lf{};

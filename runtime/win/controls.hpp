@@ -26,6 +26,9 @@ void paintParentBackground(HWND child, HDC hdc);
 LRESULT colourStatic(HDC hdc, HWND control, const ControlDef* def);
 // A new font like base, underlined; the caller owns it.
 [[nodiscard]] HFONT underlinedFont(HFONT base);
+// Font and text of our own controls that draw text: kept and repainted when they change; a given
+// underline follows the font. Returns whether msg was one of these, with its result.
+bool ownTextMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, HFONT& font, UniqueFont* underline, LRESULT& result);
 // WM_PAINT of our own controls: what lies behind first, then the control's drawing, without flicker.
 void paintBuffered(HWND h, const std::function<void(HDC, const RECT&)>& draw);
 

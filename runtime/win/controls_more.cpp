@@ -190,14 +190,10 @@ LRESULT linkMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, MoreState* s) {
             SetCursor(LoadCursorW(nullptr, IDC_HAND));
             return TRUE;
         case WM_SETFONT:
-            s->font = reinterpret_cast<HFONT>(wp);
-            s->underlined.reset(underlinedFont(s->font));
-            if (LOWORD(lp)) InvalidateRect(h, nullptr, FALSE);
-            return 0;
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
+        case WM_GETFONT:
         case WM_SETTEXT: {
-            LRESULT r = DefWindowProcW(h, msg, wp, lp);
-            InvalidateRect(h, nullptr, FALSE);
+            LRESULT r = 0;
+            (void)ownTextMessage(h, msg, wp, lp, s->font, &s->underlined, r);
             return r;
         }
         case WM_MOUSEMOVE:
