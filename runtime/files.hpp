@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 // and then replace the file in one step, so a kill or a full disk leaves the old file or the new one,
 // never a piece. The temporary file is named after the target with kReplacingSuffix.
 [[nodiscard]] bool writeFileReplacing(const fs::path& path, std::string_view bytes);
+// The same without waiting for the disk: a kill still leaves the old or the new file, a power cut may
+// not. For a file rewritten at every keystroke, where a flush each time would stall the typing.
+[[nodiscard]] bool writeFileReplacingUnflushed(const fs::path& path, std::string_view bytes);
 // A byte-for-byte copy made the same way; false when the source cannot be read.
 [[nodiscard]] bool copyFileReplacing(const fs::path& from, const fs::path& to);
 inline constexpr std::string_view kReplacingSuffix = ".penloom-new";

@@ -80,7 +80,18 @@ LocalDateTime systemNow() {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-bool writeFileReplacing(const fs::path& path, std::string_view bytes) {
+namespace {
+bool replaceWith(const fs::path& path, std::string_view bytes, bool flush);
+}
+
+bool writeFileReplacing(const fs::path& path, std::string_view bytes) { return replaceWith(path, bytes, true); }
+
+bool writeFileReplacingUnflushed(const fs::path& path, std::string_view bytes) {
+    return replaceWith(path, bytes, false);
+}
+
+namespace {
+bool replaceWith(const fs::path& path, std::string_view bytes, bool flush) {
     fs::path temp = path;
     temp += std::string(kReplacingSuffix);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -93,11 +104,12 @@ bool writeFileReplacing(const fs::path& path, std::string_view bytes) {
         if (ok) done += static_cast<std::size_t>(n);
     }
     // On the disk before the name moves over: otherwise a power cut could leave the new name on no data.
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!flush || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }
+}  // namespace
 
 }  // namespace rt

@@ -35,7 +35,18 @@ LocalDateTime systemNow() {
     return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
 }
 
-bool writeFileReplacing(const fs::path& path, std::string_view bytes) {
+namespace {
+bool replaceWith(const fs::path& path, std::string_view bytes, bool flush);
+}
+
+bool writeFileReplacing(const fs::path& path, std::string_view bytes) { return replaceWith(path, bytes, true); }
+
+bool writeFileReplacingUnflushed(const fs::path& path, std::string_view bytes) {
+    return replaceWith(path, bytes, false);
+}
+
+namespace {
+bool replaceWith(const fs::path& path, std::string_view bytes, bool flush) {
     fs::path temp = path;
     temp += std::wstring(kReplacingSuffix.begin(), kReplacingSuffix.end());
     HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -48,7 +59,7 @@ bool writeFileReplacing(const fs::path& path, std::string_view bytes) {
         done += written;
     }
     // On the disk before the name moves over: otherwise a power cut could leave the new name on no data.
-    ok = ok && FlushFileBuffers(h);
+    ok = ok && (!flush || FlushFileBuffers(h));
     CloseHandle(h);
     // One step: the old file stays whole until the new one takes its name. A virus scanner or indexer
     // holding the old file for a moment refuses the replace; a few short waits let it finish.
@@ -61,5 +72,6 @@ bool writeFileReplacing(const fs::path& path, std::string_view bytes) {
     if (!ok) DeleteFileW(temp.c_str());
     return ok;
 }
+}  // namespace
 
 }  // namespace rt

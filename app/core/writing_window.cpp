@@ -125,11 +125,12 @@ void WritingWindow::时钟_自动保存_tick() {
         restAutoSave();
         return;
     }
-    bool written = rt::writeFileReplacing(file, editorText_);
+    // Written at every change: no flush, which would stall the typing; a kill still leaves a whole file.
+    bool written = rt::writeFileReplacingUnflushed(file, editorText_);
     std::error_code ec;
     if (!written && !std::filesystem::is_directory(folder, ec)) {
         // Deleted while we run: the folder comes back rather than every tick failing.
-        written = rt::createFolder(folder) && rt::writeFileReplacing(file, editorText_);
+        written = rt::createFolder(folder) && rt::writeFileReplacingUnflushed(file, editorText_);
     }
     if (!written) {
         autoSave_.forget();
