@@ -28,6 +28,12 @@ bool writeFile(const fs::path& path, std::string_view bytes) {
     return static_cast<bool>(out);
 }
 
+bool writeFileReplacing(const fs::path& path, std::string_view bytes) { return replaceFileWith(path, bytes, true); }
+
+bool writeFileReplacingUnflushed(const fs::path& path, std::string_view bytes) {
+    return replaceFileWith(path, bytes, false);
+}
+
 bool copyFileReplacing(const fs::path& from, const fs::path& to) {
     std::ifstream in(from, std::ios::binary);
     if (!in) return false;

@@ -80,18 +80,7 @@ LocalDateTime systemNow() {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-namespace {
-bool replaceWith(const fs::path& path, std::string_view bytes, bool flush);
-}
-
-bool writeFileReplacing(const fs::path& path, std::string_view bytes) { return replaceWith(path, bytes, true); }
-
-bool writeFileReplacingUnflushed(const fs::path& path, std::string_view bytes) {
-    return replaceWith(path, bytes, false);
-}
-
-namespace {
-bool replaceWith(const fs::path& path, std::string_view bytes, bool flush) {
+bool replaceFileWith(const fs::path& path, std::string_view bytes, bool flush) {
     fs::path temp = path;
     temp += std::string(kReplacingSuffix);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -110,6 +99,5 @@ bool replaceWith(const fs::path& path, std::string_view bytes, bool flush) {
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }
-}  // namespace
 
 }  // namespace rt

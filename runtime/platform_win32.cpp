@@ -35,18 +35,7 @@ LocalDateTime systemNow() {
     return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
 }
 
-namespace {
-bool replaceWith(const fs::path& path, std::string_view bytes, bool flush);
-}
-
-bool writeFileReplacing(const fs::path& path, std::string_view bytes) { return replaceWith(path, bytes, true); }
-
-bool writeFileReplacingUnflushed(const fs::path& path, std::string_view bytes) {
-    return replaceWith(path, bytes, false);
-}
-
-namespace {
-bool replaceWith(const fs::path& path, std::string_view bytes, bool flush) {
+bool replaceFileWith(const fs::path& path, std::string_view bytes, bool flush) {
     fs::path temp = path;
     temp += std::wstring(kReplacingSuffix.begin(), kReplacingSuffix.end());
     HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -72,6 +61,5 @@ bool replaceWith(const fs::path& path, std::string_view bytes, bool flush) {
     if (!ok) DeleteFileW(temp.c_str());
     return ok;
 }
-}  // namespace
 
 }  // namespace rt
