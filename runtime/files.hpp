@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 // A byte-for-byte copy made the same way; false when the source cannot be read.
 [[nodiscard]] bool copyFileReplacing(const fs::path& from, const fs::path& to);
 inline constexpr std::string_view kReplacingSuffix = ".penloom-new";
-// Each platform's part of the two above: temporary file, optional flush, one replace.
+// Each platform's part of the two above: temporary file, optional flush, one replace. On failure the
+// system's error (GetLastError, errno) says why.
 [[nodiscard]] bool replaceFileWith(const fs::path& path, std::string_view bytes, bool flush);
 [[nodiscard]] bool copyFile(const fs::path& from, const fs::path& to);
 [[nodiscard]] bool deleteFile(const fs::path& path);

@@ -96,7 +96,11 @@ bool replaceFileWith(const fs::path& path, std::string_view bytes, bool flush) {
     ok = ok && (!flush || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    if (!ok) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        errno = error;
+    }
     return ok;
 }
 

@@ -41,24 +41,32 @@ bool replaceFileWith(const fs::path& path, std::string_view bytes, bool flush) {
     HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
+    DWORD error = ERROR_SUCCESS;
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 24));
         DWORD written = 0;
         ok = WriteFile(h, bytes.data() + done, piece, &written, nullptr) && written == piece;
+        if (!ok) error = GetLastError() ? GetLastError() : ERROR_DISK_FULL;
         done += written;
     }
     // On the disk before the name moves over: otherwise a power cut could leave the new name on no data.
-    ok = ok && (!flush || FlushFileBuffers(h));
+    if (ok && flush && !FlushFileBuffers(h)) {
+        ok = false;
+        error = GetLastError();
+    }
     CloseHandle(h);
     // One step: the old file stays whole until the new one takes its name. A virus scanner or indexer
     // holding the old file for a moment refuses the replace; a few short waits let it finish.
     for (int attempt = 0; ok; ++attempt) {
         if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
-        const DWORD error = GetLastError();
+        error = GetLastError();
         ok = attempt < 5 && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION);
         if (ok) Sleep(20);
     }
-    if (!ok) DeleteFileW(temp.c_str());
+    if (!ok) {
+        DeleteFileW(temp.c_str());
+        SetLastError(error);  // callers that tell the user why read it
+    }
     return ok;
 }
 

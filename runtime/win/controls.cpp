@@ -337,11 +337,13 @@ HWND createControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
             break;
         case Kind::TransparentLabel:
             cls = kLabelClass;
+            // It paints what lies behind it: a control above it must not be painted over.
+            style |= WS_CLIPSIBLINGS;
             param = new OwnControl{&d, topLevel};
             break;
         case Kind::PageControl:
             cls = WC_TABCONTROLW;
-            style |= WS_CLIPSIBLINGS | WS_TABSTOP;
+            style |= WS_CLIPSIBLINGS | WS_TABSTOP | (d.tabsBelow ? TCS_BOTTOM : 0);
             break;
         case Kind::Label:
             cls = WC_STATICW;

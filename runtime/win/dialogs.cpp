@@ -1,8 +1,10 @@
 #include "runtime/win/dialogs.hpp"
 
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <cwchar>
+#include <filesystem>
 
 #include "runtime/text.hpp"
 
@@ -35,6 +37,56 @@ FontChoice FontDialog::show(HWND owner) {
     current_.underline = lf.lfUnderline != 0;
     current_.strikeout = lf.lfStrikeOut != 0;
     return current_;
+}
+
+namespace {
+
+std::function<std::wstring(const std::wstring&)>& browseHook() {
+    static std::function<std::wstring(const std::wstring&)> hook;
+    return hook;
+}
+
+int CALLBACK browseCallback(HWND dialog, UINT msg, LPARAM, LPARAM data) {
+    // Wine's dialog ignores a typed start path; a selection set once it is up works on both systems.
+    if (msg == BFFM_INITIALIZED && data) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+
+// The folder itself when it exists, else its nearest existing parent; empty when none exists.
+std::wstring nearestExisting(const std::wstring& start) {
+    std::error_code ec;
+    std::filesystem::path p(start);
+    if (!p.has_root_name() && !p.has_root_directory()) return {};
+    for (int depth = 0; depth < 64 && !p.empty(); ++depth) {
+        if (std::filesystem::is_directory(p, ec)) return p.wstring();
+        if (p == p.parent_path()) break;
+        p = p.parent_path();
+    }
+    return {};
+}
+
+}  // namespace
+
+void setBrowseForFolderHook(std::function<std::wstring(const std::wstring&)> hook) { browseHook() = std::move(hook); }
+
+std::wstring browseForFolder(HWND owner, const std::wstring& prompt, const std::wstring& start) {
+    if (browseHook()) return browseHook()(prompt);
+    const std::wstring initial = nearestExisting(start);
+    BROWSEINFOW bi{};
+    bi.hwndOwner = owner;
+    bi.lpszTitle = prompt.c_str();
+    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
+    bi.lpfn = browseCallback;
+    bi.lParam = initial.empty() ? 0 : reinterpret_cast<LPARAM>(initial.c_str());
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&bi);
+    if (!chosen) return {};
+    std::wstring path(32768, L'\0');
+    bool ok = SHGetPathFromIDListEx(chosen, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT);
+    if (!ok) ok = SHGetPathFromIDListW(chosen, path.data());  // systems without the long-path form
+    CoTaskMemFree(chosen);
+    if (!ok) return {};
+    path.resize(wcslen(path.c_str()));
+    return path;
 }
 
 }  // namespace rt

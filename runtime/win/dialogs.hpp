@@ -2,6 +2,7 @@
 // The system's common dialogs that windows use as services.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace rt {
@@ -24,5 +25,12 @@ public:
 private:
     FontChoice current_;
 };
+
+// The system's folder-browsing dialog: folders only, with a field to type a path, opening at the nearest
+// existing folder of `start`. Returns the chosen folder's full path (a drive root keeps its backslash,
+// "D:\\"), or the empty text when the user cancels or the dialog fails.
+[[nodiscard]] std::wstring browseForFolder(HWND owner, const std::wstring& prompt, const std::wstring& start);
+// Tests: the hook answers in place of the dialog, given the prompt; an empty hook restores the dialog.
+void setBrowseForFolderHook(std::function<std::wstring(const std::wstring& prompt)> hook);
 
 }  // namespace rt

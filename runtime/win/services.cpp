@@ -40,24 +40,28 @@ int CALLBACK fontExists(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found
     return 0;
 }
 
+bool faceInstalled(const wchar_t* face) {
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    bool found = false;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(dc, &lf, fontExists, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    return found;
+}
+
 const wchar_t* uiFace() {
     static const wchar_t* face = [] {
         // Windows ships YaHei UI; under Wine the WenQuanYi font carries the Chinese glyphs.
         const wchar_t* faces[] = {L"Microsoft YaHei UI", L"Microsoft YaHei", L"WenQuanYi Micro Hei", L"SimSun"};
-        HDC dc = GetDC(nullptr);
         const wchar_t* pick = faces[0];
         for (const wchar_t* f : faces) {
-            LOGFONTW lf{};
-            lf.lfCharSet = DEFAULT_CHARSET;
-            wcsncpy(lf.lfFaceName, f, LF_FACESIZE - 1);
-            bool found = false;
-            EnumFontFamiliesExW(dc, &lf, fontExists, reinterpret_cast<LPARAM>(&found), 0);
-            if (found) {
+            if (faceInstalled(f)) {
                 pick = f;
                 break;
             }
         }
-        ReleaseDC(nullptr, dc);
         return pick;
     }();
     return face;
@@ -242,12 +246,33 @@ HFONT createUiFont(int points, bool bold, int dpi) {
     return CreateFontIndirectW(&lf);
 }
 
+HFONT createFont(const wchar_t* face, int pixelHeight, bool bold) {
+    LOGFONTW lf{};
+    lf.lfHeight = -pixelHeight;
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfQuality = CLEARTYPE_QUALITY;
+    wcsncpy(lf.lfFaceName, face && faceInstalled(face) ? face : uiFace(), LF_FACESIZE - 1);
+    return CreateFontIndirectW(&lf);
+}
+
+namespace {
+std::wstring folderMutexName(const std::filesystem::path& dir) {
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\Penloom-%016llx", static_cast<unsigned long long>(folderKey(dir)));
+    return name;
+}
+}  // namespace
+
+bool programFolderInUse(const std::filesystem::path& dir) {
+    UniqueKernelHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, folderMutexName(dir).c_str()));
+    return static_cast<bool>(mutex);
+}
+
 bool claimProgramFolder(const std::filesystem::path& dir) {
     static UniqueKernelHandle mutex;
     std::uint64_t key = folderKey(dir);
-    wchar_t name[64];
-    swprintf(name, 64, L"Local\\Penloom-%016llx", static_cast<unsigned long long>(key));
-    mutex.reset(CreateMutexW(nullptr, FALSE, name));
+    mutex.reset(CreateMutexW(nullptr, FALSE, folderMutexName(dir).c_str()));
     if (GetLastError() != ERROR_ALREADY_EXISTS) return true;
     mutex.reset();
     // The running instance may still be starting; give its window a moment to appear.

@@ -50,10 +50,14 @@ void setVisualStyle(int code);
 void enablePerMonitorDpi();
 [[nodiscard]] int systemDpi();
 [[nodiscard]] HFONT createUiFont(int points, bool bold, int dpi);
+// A font of this face, the interface face where the system lacks it; height of the characters in pixels.
+[[nodiscard]] HFONT createFont(const wchar_t* face, int pixelHeight, bool bold);
 
 // One running instance per program folder. Returns false when another instance runs there;
 // that instance's windows are then shown and activated.
 [[nodiscard]] bool claimProgramFolder(const std::filesystem::path& dir);
+// True while a Penloom runs from this folder (it holds the folder's one-instance mark).
+[[nodiscard]] bool programFolderInUse(const std::filesystem::path& dir);
 // Marks a top-level window as belonging to this program folder, so a second start can find it.
 void tagWindowForFolder(HWND hwnd, const std::filesystem::path& dir, bool mainWindow);
 

@@ -653,8 +653,12 @@ void Window::applyFonts() {
     for (Control* c : order_) {
         if (!c->hwnd_) continue;
         HFONT f = font_.get();
-        if (c->def_->fontPoints > 0 || c->def_->bold) {
-            c->font_.reset(createUiFont(c->def_->fontPoints > 0 ? c->def_->fontPoints : 9, c->def_->bold, dpi_));
+        const ControlDef& d = *c->def_;
+        if (d.fontFace || d.fontPixels > 0) {
+            c->font_.reset(createFont(d.fontFace, d.fontPixels > 0 ? scale(d.fontPixels) : MulDiv(9, dpi_, 72), d.bold));
+            f = c->font_.get();
+        } else if (d.fontPoints > 0 || d.bold) {
+            c->font_.reset(createUiFont(d.fontPoints > 0 ? d.fontPoints : 9, d.bold, dpi_));
             f = c->font_.get();
         }
         SendMessageW(c->hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);

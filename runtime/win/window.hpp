@@ -50,6 +50,11 @@ struct ControlDef {
     COLORREF textColour = CLR_INVALID;  // labels
     int fontPoints = 0;                 // 0: the window's font
     bool bold = false;
+    // A face of its own (the window's face where the system lacks it) and a character height in design pixels.
+    const wchar_t* fontFace = nullptr;
+    int fontPixels = 0;
+    // Page controls: the tab strip along the bottom, so pages are designed from the control's top.
+    bool tabsBelow = false;
     // Edit boxes: the text can be read, selected and scrolled, not changed.
     bool readOnly = false;
     // The hand pointer. A button becomes a link (underlined text, no frame); a transparent label

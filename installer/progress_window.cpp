@@ -1,0 +1,56 @@
+#include "installer/progress_window.hpp"
+
+#include <charconv>
+#include <string>
+
+#include "installer/forms.hpp"
+#include "installer/install_folder.hpp"
+#include "installer/installer_window.hpp"
+#include "runtime/files.hpp"
+#include "runtime/text.hpp"
+#include "runtime/win/shell_links.hpp"
+
+namespace setup {
+
+ProgressWindow::ProgressWindow(InstallerWindow& installer) : rt::Window(forms::kProgressWindow), installer_(installer) {
+    on(u8"时钟1", rt::Event::Tick, [this] { ProgressStep(); });
+    onDestroying([this] { FinishInstallation(); });
+    // No close box and a short count: Alt+F4 must not cut the installation's end short.
+    onCanClose([] { return false; });
+}
+
+void ProgressWindow::ProgressStep() {
+    rt::Control& counter = control(u8"透明标签1");
+    const std::string text = counter.text();
+    int value = 0;
+    (void)std::from_chars(text.data(), text.data() + text.size(), value);
+    // A tick already queued when the count ended changes nothing.
+    if (value >= 100) return;
+    ++value;
+    counter.setText(std::to_string(value));
+    if (value == 30) {
+        control(u8"时钟1").setTimerPeriod(1);
+        control(u8"透明标签3").setText(rt::gbk(forms::kExtractingText));
+    }
+    if (value == 100) {
+        control(u8"时钟1").setTimerPeriod(0);
+        desktop_ = rt::desktopFolder();
+        installer_.ui().messageBox(completionMessage(desktop_->has_value()), std::string(), rt::kMbOk);
+        requestDestroy();
+    }
+}
+
+void ProgressWindow::FinishInstallation() {
+    if (!desktop_) desktop_ = rt::desktopFolder();
+    if (*desktop_) {
+        const std::filesystem::path link = **desktop_ / L"Penloom.lnk";
+        const std::filesystem::path target = rt::programPath(std::filesystem::path(installer_.folderText()), "\\Penloom.exe");
+        if (FAILED(rt::createShortcut(link, target, SW_SHOW))) {
+            installer_.ui().messageBox(shortcutFailureMessage(rt::fromWide(link.wstring()), rt::fromWide(target.wstring())),
+                                       rt::gbk(u8"警告"), rt::kMbOkExclamation);
+        }
+    }
+    installer_.requestDestroy();
+}
+
+}  // namespace setup
