@@ -27,16 +27,19 @@ test-host: build-host
 test-win: build-win
 	scripts/run-tests win
 
-bench: build-win
+bench: build-win dist
 	@[ -f build/bench/build.ninja ] || cmake --preset bench >/dev/null
 	cmake --build --preset bench
 	scripts/run-bench
 
-dist: build-win
-	mkdir -p dist
-	cp build/win/app/Penloom.exe dist/
-	@if [ -f build/win/installer/PLMsetup.exe ]; then cp build/win/installer/PLMsetup.exe dist/; fi
-	@ls -l dist
+# Release build of its own; the build strips Penloom.exe before PLMsetup embeds it, so both ship the same bytes.
+dist: deps
+	@[ -f build/dist/build.ninja ] || cmake --preset dist >/dev/null
+	cmake --build --preset dist
+	mkdir -p dist/symbols
+	cp build/dist/app/Penloom.exe build/dist/installer/PLMsetup.exe dist/
+	cp build/dist/symbols/Penloom.exe.debug build/dist/symbols/PLMsetup.exe.debug dist/symbols/
+	@ls -l dist dist/symbols
 
 clean:
 	rm -rf build dist
