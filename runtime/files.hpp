@@ -27,6 +27,8 @@ inline constexpr std::string_view kReplacingSuffix = ".penloom-new";
 [[nodiscard]] bool replaceFileWith(const fs::path& path, std::string_view bytes, bool flush);
 [[nodiscard]] bool copyFile(const fs::path& from, const fs::path& to);
 [[nodiscard]] bool deleteFile(const fs::path& path);
+// Whether a new file can be made in the folder: tried with a file that goes again at once.
+[[nodiscard]] bool folderWritable(const fs::path& folder);
 // One level only: the parent must exist. An existing folder counts as success.
 [[nodiscard]] bool createFolder(const fs::path& path);
 

@@ -104,4 +104,13 @@ bool replaceFileWith(const fs::path& path, std::string_view bytes, bool flush) {
     return ok;
 }
 
+bool folderWritable(const fs::path& folder) {
+    const fs::path probe = folder / ".penloom-write-check";
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 }  // namespace rt

@@ -70,4 +70,14 @@ bool replaceFileWith(const fs::path& path, std::string_view bytes, bool flush) {
     return ok;
 }
 
+bool folderWritable(const fs::path& folder) {
+    const fs::path probe = folder / L".penloom-write-check";
+    // Deleted when closed, even when the process is ended before it gets there.
+    HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
 }  // namespace rt

@@ -47,6 +47,12 @@ void Penloom::saveForSessionEnd() {
 
 void Penloom::flushStore() { (void)store_.Flush(); }
 
+void Penloom::checkFolderWritable() {
+    folderWritable_ = rt::folderWritable(programDir_);
+    if (folderWritable_) return;
+    ui_.messageBox(core::folderNotWritableMessage(programDir_), rt::gbk(u8"警告"), rt::kMbOkExclamation);
+}
+
 void Penloom::openChapterStore() {
     const std::filesystem::path folder = path("\\小说数据");
     if (!core::anyStoreFilePresent(folder)) {
@@ -56,6 +62,10 @@ void Penloom::openChapterStore() {
         (void)rt::writeFileReplacing(folder / "DATA.edt", rt::resourceBytes(res::kBlankStoreCompanion));
     }
     if (store_.Open(path("\\小说数据\\data.edb"))) return;
+    // A folder that takes no writes cannot have its store opened for writing either, and the author was
+    // told so; a damaged or missing file is still worth its own word.
+    const core::OpenFailure why = store_.openFailure();
+    if (!folderWritable_ && why != core::OpenFailure::Damaged && why != core::OpenFailure::Missing) return;
     ui_.messageBox(core::openFailureMessage(store_), rt::gbk(u8"警告"), rt::kMbOkExclamation);
 }
 

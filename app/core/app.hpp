@@ -43,6 +43,9 @@ public:
     // The store's changes so far made durable; at the moments an author would least like to lose them.
     void flushStore();
 
+    // Warns once when the program folder does not take new files: nothing written later would be saved.
+    void checkFolderWritable();
+
     // Start-up step 4: opens the store, creating a missing one from the blank store and
     // warning (without touching anything) when an existing one cannot be opened.
     void openChapterStore();
@@ -58,6 +61,7 @@ private:
     rt::Ui& ui_;
     core::ChapterStore store_;
     core::WebSettings web_;
+    bool folderWritable_ = true;
     std::unique_ptr<MainWindow> main_;
     std::unique_ptr<WritingWindow> writing_;
     std::unique_ptr<WritingWindow> retired_;  // a destroyed window is freed on the next opening, never inside its own events

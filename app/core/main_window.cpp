@@ -44,6 +44,7 @@ void MainWindow::created() {
     }
     app_.trace("SplashClosed");
     rt::setVisualStyle(2);
+    app_.checkFolderWritable();
     app_.trace("ReloadSongList");
     ReloadSongList(app_);
     app_.trace("OpenChapterStore");

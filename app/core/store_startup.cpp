@@ -28,4 +28,14 @@ std::string openFailureMessage(const ChapterStore& store) {
     return text;
 }
 
+std::string folderNotWritableMessage(const std::filesystem::path& folder) {
+    std::u8string where = folder.u8string();
+    std::string text = rt::gbk(u8"Penloom 无法在它所在的文件夹中保存文件：\r\n");
+    text += rt::gbk(std::u8string_view(where));
+    text += rt::gbk(
+        u8"\r\n\r\n在这里写下的章节、自动保存和备份都可能保存不了，章节数据库也可能打不开。请关闭 Penloom，"
+        u8"把它重新安装到您有写入权限的文件夹（例如 D:\\Penloom），或者以管理员身份运行安装程序重新安装到这里。");
+    return text;
+}
+
 }  // namespace core

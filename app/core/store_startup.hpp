@@ -13,4 +13,7 @@ namespace core {
 // GBK text of the warning shown when an existing store cannot be opened.
 [[nodiscard]] std::string openFailureMessage(const ChapterStore& store);
 
+// GBK text of the warning shown at start when Penloom cannot save into its own folder.
+[[nodiscard]] std::string folderNotWritableMessage(const std::filesystem::path& folder);
+
 }  // namespace core

@@ -26,6 +26,7 @@
 //   driver type <title> <id> <per-s> <s> append one character at the end that many times a second, for s seconds;
 //                                     prints how many were appended
 //   driver has <title> <text>         succeed when a control of the window shows that text (a message box's message)
+//   driver contains <title> <text>    succeed when a control's text holds that text (a line of a long message)
 //   driver items <title> <id>         print the items of that list, one a line, the selected one after "> "
 //   driver savetext <title> <id> <file> write the text of that control to the file as GBK bytes
 //   driver keys <title> <id> <text> [log] [fast]
@@ -71,6 +72,26 @@ HWND findTop(const wchar_t* title, bool visibleOnly) {
                 return FALSE;
             }
             return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The first control whose whole text holds `part` (a long message, of which a test names a line).
+HWND childContaining(HWND top, const wchar_t* part) {
+    struct S {
+        const wchar_t* part;
+        HWND found;
+    } search{part, nullptr};
+    EnumChildWindows(
+        top,
+        [](HWND h, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<S*>(lp);
+            std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
+            text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), static_cast<int>(text.size()))));
+            if (text.find(s->part) == std::wstring::npos) return TRUE;
+            s->found = h;
+            return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
@@ -376,6 +397,7 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     if (cmd == L"has" && argc > 3) return findChild(top, argv[3]) ? 0 : 1;
+    if (cmd == L"contains" && argc > 3) return childContaining(top, argv[3]) ? 0 : 1;
     if (cmd == L"click" && argc > 3) {
         HWND c = findChild(top, argv[3]);
         if (!c) return 1;
