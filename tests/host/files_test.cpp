@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -69,7 +70,10 @@ TEST(Files, ReplacingWriteLeavesOnlyTheNewFileAndFailsWithoutTouchingTheOld) {
 
     ASSERT_TRUE(writeFileReplacing(f, "kept"));
     // A folder that is not there, and a target that is a folder: false, and nothing else changes.
+    errno = 0;
     EXPECT_FALSE(writeFileReplacing(dir / "missing" / "x.txt", "lost"));
+    // The reason survives the clean-up, for callers that tell the author why.
+    EXPECT_EQ(errno, ENOENT);
     ASSERT_TRUE(createFolder(dir / "folder"));
     EXPECT_FALSE(writeFileReplacing(dir / "folder", "lost"));
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
@@ -114,5 +118,13 @@ TEST(Files, ReplacingWriteKilledAtAnyMomentLeavesAWholeOldOrNewFile) {
     }
     // Most kills fall inside a write: the test would prove little otherwise.
     EXPECT_GT(insideWrites, 5);
+    fs::remove_all(dir);
+}
+
+TEST(Files, FolderWritableTriesAFileAndLeavesNothing) {
+    fs::path dir = tempDir();
+    EXPECT_TRUE(folderWritable(dir));
+    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_FALSE(folderWritable(dir / "missing"));
     fs::remove_all(dir);
 }
