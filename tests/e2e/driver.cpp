@@ -52,6 +52,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <functional>
 #include <string>
 
 namespace {
@@ -77,19 +78,19 @@ HWND findTop(const wchar_t* title, bool visibleOnly) {
     return search.found;
 }
 
-// The first control whose whole text holds `part` (a long message, of which a test names a line).
-HWND childContaining(HWND top, const wchar_t* part) {
+// The first control of the window whose whole text passes the test.
+HWND childWhere(HWND top, const std::function<bool(const std::wstring&)>& test) {
     struct S {
-        const wchar_t* part;
+        const std::function<bool(const std::wstring&)>* test;
         HWND found;
-    } search{part, nullptr};
+    } search{&test, nullptr};
     EnumChildWindows(
         top,
         [](HWND h, LPARAM lp) -> BOOL {
             auto* s = reinterpret_cast<S*>(lp);
             std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
             text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), static_cast<int>(text.size()))));
-            if (text.find(s->part) == std::wstring::npos) return TRUE;
+            if (!(*s->test)(text)) return TRUE;
             s->found = h;
             return FALSE;
         },
@@ -98,24 +99,12 @@ HWND childContaining(HWND top, const wchar_t* part) {
 }
 
 HWND findChild(HWND top, const wchar_t* text) {
-    struct S {
-        const wchar_t* text;
-        HWND found;
-    } search{text, nullptr};
-    EnumChildWindows(
-        top,
-        [](HWND h, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<S*>(lp);
-            wchar_t buf[256] = {};
-            GetWindowTextW(h, buf, 256);
-            if (wcscmp(buf, s->text) == 0) {
-                s->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return childWhere(top, [&](const std::wstring& t) { return t == text; });
+}
+
+// A control whose text holds `part`: a long message, of which a test names a line.
+HWND childContaining(HWND top, const wchar_t* part) {
+    return childWhere(top, [&](const std::wstring& t) { return t.find(part) != std::wstring::npos; });
 }
 
 bool waitFor(const wchar_t* title, int ms, bool present) {

@@ -21,6 +21,7 @@ gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 same() { cmp -s "$1" "$2"; }
 box_is() { [ "$(drive gettext "$title" 1005 | tr -d '\r')" = "$1" ]; }
 snap() { sleep 0.5; shot "$1" "$2"; }
+x_windows_titled() { LC_ALL=zh_CN.UTF-8 xwininfo -root -children 2>/dev/null | grep -cF "\"$1\""; }
 
 start_setup() {
   "$root/scripts/wine-run" "$setup_exe" 2>"$work/setup.log" &
@@ -34,6 +35,10 @@ install_looking() {
   local tag=$1
   start_setup
   snap "$title" "installer-$tag-window"
+  # A second start while the first is open leaves the first alone and ends.
+  "$root/scripts/wine-run" "$setup_exe" 2>/dev/null
+  check "a second installer ends at once with 0 ($tag)" test $? -eq 0
+  check "one installer window" test "$(x_windows_titled "$title")" -eq 1
   mkdir -p "$drive_d/Books"
   drive settext "$title" 1005 'D:\Books\Penloom'
   drive click "$title" 自定义目录 &
@@ -148,6 +153,8 @@ check "the shortcut is back" test -f "$desktop/Penloom.lnk"
 
 # ---- Penloom started from a folder it cannot write: one clear warning at start ----
 # Root writes anywhere, so the folder is made read-only by mounting it so, where this machine allows.
+# A run cut short must not leave the folder mounted over itself.
+trap 'mountpoint -q "$installed" && umount "$installed"' EXIT
 if mount --bind "$installed" "$installed" 2>/dev/null; then
   if mount -o remount,ro,bind "$installed" 2>/dev/null; then
     "$root/scripts/wine-run" "$installed/Penloom.exe" 2>"$work/readonly.log" &

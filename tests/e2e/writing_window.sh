@@ -62,7 +62,14 @@ for dpi in 96 144; do
   # Restored from maximised it has its designed outer size, 810 by 420 design pixels.
   drive restore 码字窗口
   sleep 0.5
-  read -r _ _ ww wh <<<"$(drive rect 码字窗口 | tr -d '\r')"
+  # Right after the restore the window may be between states for a moment: asked again until it answers.
+  rect=
+  for _ in $(seq 20); do
+    rect=$(drive rect 码字窗口 | tr -d '\r')
+    [ -n "$rect" ] && break
+    sleep 0.2
+  done
+  read -r _ _ ww wh <<<"$rect"
   check "restored to 810x420 design pixels ($dpi dpi: ${ww}x${wh})" \
     test "$ww" -eq $((810 * dpi / 96)) -a "$wh" -eq $((420 * dpi / 96))
   shot 码字窗口 "writing-restored-${dpi}dpi"
