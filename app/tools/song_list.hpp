@@ -1,0 +1,19 @@
+#pragma once
+// 歌曲目录.gq: one song path a line, GBK, every line ending in CR LF, oldest first.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+// The file's lines: split at each CR LF; a final CR LF ends the last line and starts none; an empty
+// line inside the file is an empty entry. A lone CR or LF is part of its line.
+[[nodiscard]] std::vector<std::string_view> songListLines(std::string_view fileBytes);
+
+// The list as shown, top to bottom: the file's lines newest first.
+[[nodiscard]] std::vector<std::string> songListItems(std::string_view fileBytes);
+
+// The file after a song is opened: the old content as it is, the path, CR LF.
+[[nodiscard]] std::string appendSong(std::string_view fileBytes, std::string_view path);
+
+}  // namespace core

@@ -1,0 +1,64 @@
+// The song list file: lines, the list's order, and what opening a song writes.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "app/tools/song_list.hpp"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines items(std::string_view file) { return core::songListItems(file); }
+
+TEST(SongList, ItemsAreTheLinesNewestFirst) {
+    struct Case {
+        std::string file;
+        Lines items;
+    } cases[] = {
+        {"", {}},
+        {"A\r\nB\r\nC\r\n", {"C", "B", "A"}},
+        {"A\r\nB\r\nC", {"C", "B", "A"}},    // no final CR LF: the last line still counts once
+        {"\r\n", {""}},                      // one empty line
+        {"A\r\n\r\nB\r\n", {"B", "", "A"}},  // an empty line inside gives an empty item
+        {"A\r\n\r\n", {"", "A"}},
+        {"A\nB\r\n", {"A\nB"}},              // a lone LF is part of its line
+        {"A\r\rB\r\n", {"A\r\rB"}},
+        {"A\r", {"A\r"}},
+        {"D:\\音乐\\晴天.mp3\r\n", {"D:\\音乐\\晴天.mp3"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(items(c.file), c.items) << "[" << c.file << "]";
+}
+
+TEST(SongList, OpeningAppendsThePathAndCrLfToTheBytesAsTheyAre) {
+    EXPECT_EQ(core::appendSong("", "X"), "X\r\n");
+    EXPECT_EQ(core::appendSong("A\r\nB\r\nC\r\n", "X"), "A\r\nB\r\nC\r\nX\r\n");
+    EXPECT_EQ(items(core::appendSong("A\r\nB\r\nC\r\n", "X")), (Lines{"X", "C", "B", "A"}));
+    // The same file twice is two entries.
+    EXPECT_EQ(core::appendSong(core::appendSong("", "X"), "X"), "X\r\nX\r\n");
+    // An edit that dropped the final CR LF makes the new path join the last line.
+    EXPECT_EQ(core::appendSong("A\r\nB", "X"), "A\r\nBX\r\n");
+    EXPECT_EQ(items(core::appendSong("A\r\nB", "X")), (Lines{"BX", "A"}));
+}
+
+// The lines joined again with CR LF give back the file, less a final CR LF: nothing is lost or invented.
+TEST(SongList, LinesJoinBackIntoTheFile) {
+    std::mt19937 rng(7);
+    const char alphabet[] = {'a', '\r', '\n', '\xB0', '\xA1'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string file;
+        const int n = static_cast<int>(rng() % 24);
+        for (int i = 0; i < n; ++i) file += alphabet[rng() % sizeof alphabet];
+        std::string joined;
+        const auto lines = core::songListLines(file);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i) joined += "\r\n";
+            joined += lines[i];
+        }
+        std::string want = file;
+        if (want.ends_with("\r\n")) want.resize(want.size() - 2);
+        ASSERT_EQ(joined, want) << "[" << file << "]";
+    }
+}
+
+}  // namespace
