@@ -9,6 +9,7 @@
 
 #include "runtime/text.hpp"
 #include "runtime/win/controls_more.hpp"
+#include "runtime/win/media_player.hpp"
 #include "runtime/win/pictures.hpp"
 #include "runtime/win/webview.hpp"
 
@@ -246,6 +247,7 @@ void registerControlClasses(HINSTANCE instance) {
     registerOwnClass(instance, kPictureClass, ownControlProc<OwnControl, pictureMessage>, CS_DBLCLKS);
     registerOwnClass(instance, kLabelClass, ownControlProc<OwnControl, labelMessage>, 0);
     registerMoreControlClasses(instance);
+    registerMediaPlayerClass(instance);
 }
 
 void paintBackground(HWND container, HDC hdc, const wchar_t* picture, COLORREF colour) {
@@ -387,6 +389,8 @@ HWND createControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
         case Kind::ColourPicker:
         case Kind::IconList:
             return createMoreControl(d, parent, id, topLevel);
+        case Kind::MediaPlayer:
+            return createMediaPlayer(d, parent, id);
         case Kind::Timer:
             return nullptr;
     }

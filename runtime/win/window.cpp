@@ -9,6 +9,7 @@
 #include "runtime/text.hpp"
 #include "runtime/win/controls.hpp"
 #include "runtime/win/controls_more.hpp"
+#include "runtime/win/media_player.hpp"
 #include "runtime/win/pictures.hpp"
 #include "runtime/win/services.hpp"
 
@@ -736,6 +737,7 @@ LRESULT Window::dispatch(UINT msg, WPARAM wp, LPARAM lp) {
                     fire(from, Event::Changed);
                     break;
                 case kColourChanged: fire(from, Event::Changed); break;
+                case kMediaStatusChange: fire(from, Event::Changed); break;
                 case EN_SETFOCUS: fire(from, Event::FocusGained); break;
                 case LBN_SETFOCUS: fire(from, Event::FocusGained); break;
                 case EN_KILLFOCUS: fire(from, Event::FocusLost); break;

@@ -32,6 +32,7 @@ enum class Kind {
     Splitter,      // vertical bar the author drags; reports the target left
     ColourPicker,  // shows its colour and opens the colour dialog when clicked
     IconList,      // single-selection list whose items may carry image 0 (the definition's picture)
+    MediaPlayer,   // plays an MP3 with its own transport; runtime/win/media_player.hpp
 };
 
 struct ControlDef {
