@@ -1,8 +1,10 @@
 #include "app/core/app.hpp"
+#include "app/core/main_window.hpp"
 
 namespace app {
 
-// The song list arrives with its own page; until then this step has nothing to do.
-void ReloadSongList(Penloom&) {}
+void ReloadSongList(Penloom& app) {
+    if (MainWindow* main = app.mainWindow()) main->musicPage().ReloadSongList();
+}
 
 }  // namespace app

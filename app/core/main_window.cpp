@@ -38,6 +38,7 @@ void MainWindow::created() {
     rt::tagWindowForFolder(hwnd(), app_.programDir(), true);
     browser_.created();
     help_.created();
+    music_.created();
     {
         Splash splash(app_);
         splash.runModal();

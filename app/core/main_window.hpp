@@ -2,6 +2,7 @@
 #include "app/core/app.hpp"
 #include "app/tools/browser_page.hpp"
 #include "app/tools/help_page.hpp"
+#include "app/tools/music_page.hpp"
 #include "app/tools/novel_settings_page.hpp"
 #include "runtime/win/window.hpp"
 
@@ -16,6 +17,7 @@ public:
     void 按钮_托盘_clicked();
     void trayEvent(int argument);
     [[nodiscard]] HelpPage& helpPage() { return help_; }
+    [[nodiscard]] MusicPage& musicPage() { return music_; }
 
 protected:
     LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
@@ -27,6 +29,7 @@ private:
     NovelSettingsPage novelSettings_{*this, app_};
     BrowserPage browser_{*this, app_};
     HelpPage help_{*this, app_};
+    MusicPage music_{*this, app_};
 };
 
 }  // namespace app

@@ -18,7 +18,7 @@ constexpr std::array<SiteSetting, kSiteCount> kTable{{
     {Site::MaterialSite, "material", "http://www.baidu.com/s?wd=作家素材网", false},
     {Site::CoverSite, "cover", "http://www.baidu.com/s?wd=墨星封面网", false},
     {Site::Portal, "portal", "http://www.baidu.com/", false},
-    {Site::MusicPage, "music", "http://www.baidu.com/s?wd=在线音乐播放器", false},
+    {Site::MusicPage, "music", "http://music.inkhall.example", true},
 }};
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -124,6 +124,10 @@ std::string baikeSearchAddress(const WebSettings& s, std::string_view text) {
 }
 
 std::string onlineUpdateAddress(const WebSettings& s) { return s.address(Site::Forum) + "/penloom/index.html"; }
+
+std::string onlineMusicAddress(const WebSettings& s) {
+    return s.address(Site::MusicPage) + "/musicbox/player/music_player_webqq.html";
+}
 
 std::string tutorialAddress(const WebSettings& s) {
     return s.address(Site::Forum) + "/forum.php?mod=viewthread&tid=514";

@@ -51,5 +51,6 @@ private:
 [[nodiscard]] std::string baikeSearchAddress(const WebSettings& s, std::string_view text);
 [[nodiscard]] std::string onlineUpdateAddress(const WebSettings& s);
 [[nodiscard]] std::string tutorialAddress(const WebSettings& s);
+[[nodiscard]] std::string onlineMusicAddress(const WebSettings& s);  // the music page's web player
 
 }  // namespace core

@@ -77,8 +77,19 @@ const ControlDef kMainControls[] = {
     // Three pixels higher than designed: the page is 459 high under the tabs.
     {.kind = Kind::Button, .name = u8"按钮_导出", .x = 714, .y = 426, .w = 144, .h = 32, .text = u8"导出小说设定",
      .parent = u8"选择夹1", .page = 1},
-    {.kind = Kind::Label, .name = u8"占位标签2", .x = 40, .y = 40, .w = 820, .h = 24, .text = u8"音乐：边听边写的歌曲列表（即将推出）",
-     .parent = u8"选择夹1", .page = 2, .textColour = kInk, .fontPoints = 12},
+    // Page 2: the online music page beside the local player, whose members are placed within their group.
+    {.kind = Kind::HtmlView, .name = u8"超文本浏览框2", .x = 8, .y = 10, .w = 653, .h = 452, .parent = u8"选择夹1", .page = 2},
+    {.kind = Kind::GroupBox, .name = u8"mp3播放", .x = 658, .y = 8, .w = 232, .h = 456, .text = u8"本地mp3播放",
+     .parent = u8"选择夹1", .page = 2, .textColour = kInk},
+    {.kind = Kind::Label, .name = u8"音乐目录", .x = 16, .y = 25, .w = 160, .h = 24, .parent = u8"mp3播放", .textColour = kMuted,
+     .pathEllipsis = true},
+    {.kind = Kind::Button, .name = u8"按钮_打开", .x = 187, .y = 24, .w = 37, .h = 24, .text = u8"打开", .parent = u8"mp3播放"},
+    {.kind = Kind::MediaPlayer, .name = u8"音乐播放器", .x = 11, .y = 57, .w = 212, .h = 45, .parent = u8"mp3播放"},
+    {.kind = Kind::Button, .name = u8"历史记录管理器", .x = 14, .y = 107, .w = 206, .h = 24, .text = u8"历史记录管理器",
+     .parent = u8"mp3播放"},
+    {.kind = Kind::ListBox, .name = u8"列表框1", .x = 9, .y = 132, .w = 215, .h = 316, .parent = u8"mp3播放"},
+    {.kind = Kind::Button, .name = u8"按钮1", .x = 618, .y = 208, .w = 24, .h = 88, .text = u8"读取列表", .parent = u8"选择夹1",
+     .page = 2, .visible = false},
     // Page 3: the research browser. The buttons share one top line; 浏览器 ends above the version line.
     // A larger type fills the tall box as an address bar's does; an edit box keeps its text at the top.
     {.kind = Kind::Edit, .name = u8"地址框", .x = 19, .y = 12, .w = 312, .h = 31, .text = kAddressPlaceholder,
@@ -241,6 +252,22 @@ const rt::WindowDef k启动界面{
     .captionBar = false,
     .minimizeBox = false,
     .controls = kSplashControls,
+};
+
+const ControlDef kHistoryControls[] = {
+    {.kind = Kind::MultiLineEdit, .name = u8"编辑框1", .x = 6, .y = 4, .w = 352, .h = 296},
+};
+
+const rt::WindowDef k历史管理{
+    .name = u8"历史管理",
+    .title = u8"历史管理",
+    .w = 370,
+    .h = 337,
+    .outerSize = true,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kHistoryControls,
 };
 
 const rt::WindowDef k码字窗口{

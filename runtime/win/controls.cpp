@@ -349,7 +349,7 @@ HWND createControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
             break;
         case Kind::Label:
             cls = WC_STATICW;
-            style |= SS_NOPREFIX;
+            style |= SS_NOPREFIX | (d.pathEllipsis ? SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS : 0);
             break;
         case Kind::ProgressBar:
             cls = PROGRESS_CLASSW;

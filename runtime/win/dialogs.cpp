@@ -89,4 +89,35 @@ std::wstring browseForFolder(HWND owner, const std::wstring& prompt, const std::
     return path;
 }
 
+namespace {
+std::function<std::wstring(const std::wstring&)>& openFileHook() {
+    static std::function<std::wstring(const std::wstring&)> hook;
+    return hook;
+}
+}  // namespace
+
+void setOpenFileHook(std::function<std::wstring(const std::wstring&)> hook) { openFileHook() = std::move(hook); }
+
+std::wstring openFileDialog(HWND owner, const std::wstring& filter) {
+    if (openFileHook()) return openFileHook()(filter);
+    // "shown|pattern" becomes the dialog's list of NUL-ended pairs.
+    std::wstring pairs = filter;
+    for (wchar_t& c : pairs) {
+        if (c == L'|') c = L'\0';
+    }
+    pairs.append(2, L'\0');
+    std::wstring file(32768, L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = pairs.c_str();
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    // The program finds its files from its own folder: the dialog must not move the current one.
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameW(&ofn)) return {};
+    file.resize(wcslen(file.c_str()));
+    return file;
+}
+
 }  // namespace rt

@@ -33,4 +33,10 @@ private:
 // Tests: the hook answers in place of the dialog, given the prompt; an empty hook restores the dialog.
 void setBrowseForFolderHook(std::function<std::wstring(const std::wstring& prompt)> hook);
 
+// The system's open-file dialog for one existing file. The filter is "what is shown|pattern". Returns the
+// file's full path, or the empty text when the user cancels or the dialog fails.
+[[nodiscard]] std::wstring openFileDialog(HWND owner, const std::wstring& filter);
+// Tests: the hook answers in place of the dialog, given the filter; an empty hook restores the dialog.
+void setOpenFileHook(std::function<std::wstring(const std::wstring& filter)> hook);
+
 }  // namespace rt

@@ -266,6 +266,18 @@ void Control::addItem(std::string_view gbkText, int image) {
     if (at >= 0 && def_->kind == Kind::IconList) SendMessageW(hwnd_, LB_SETITEMDATA, static_cast<WPARAM>(at), image);
 }
 
+void Control::setItems(const std::vector<std::string>& gbkTexts) {
+    if (!hwnd_) return;
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
+    std::size_t bytes = 0;
+    for (const std::string& t : gbkTexts) bytes += (t.size() + 1) * sizeof(wchar_t);
+    SendMessageW(hwnd_, LB_INITSTORAGE, gbkTexts.size(), static_cast<LPARAM>(bytes));
+    for (const std::string& t : gbkTexts) addItem(t);
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 void Control::setItemText(int index, std::string_view gbkText) {
     if (!hwnd_ || index < 0 || index >= itemCount()) return;
     // A list box has no retitling: the item is replaced in place, keeping its image, the selection and the scroll.

@@ -56,6 +56,8 @@ struct ControlDef {
     int fontPixels = 0;
     // Page controls: the tab strip along the bottom, so pages are designed from the control's top.
     bool tabsBelow = false;
+    // Labels: one line; a long path loses its middle, so the file's name stays in sight.
+    bool pathEllipsis = false;
     // Edit boxes: the text can be read, selected and scrolled, not changed.
     bool readOnly = false;
     // The hand pointer. A button becomes a link (underlined text, no frame); a transparent label
@@ -144,6 +146,8 @@ public:
     [[nodiscard]] std::string itemText(int index) const;
     [[nodiscard]] int itemImage(int index) const;
     void addItem(std::string_view gbk, int image = -1);
+    // The list's items replaced by these, top to bottom, painted once; nothing is selected afterwards.
+    void setItems(const std::vector<std::string>& gbk);
     void setItemText(int index, std::string_view gbk);
     void removeItem(int index);
     // Edit boxes: select [start, end), end -1 meaning the end; append at the end with the caret after

@@ -13,6 +13,8 @@
 //   driver endsession <title>         send the session's end to the window as Windows does at log-off
 //   driver restore <title>            restore the window from maximised or minimised, as the system command does
 //   driver rect <title>               print the window's screen rectangle: x y w h
+//   driver clicktime <title> <text>   click the control with that text (hidden ones too) and print the
+//                                     milliseconds until the click is handled and the window painted
 //   driver settext <title> <id> <text> set the text of the window's control with that id ("\n" is a line break)
 //                                     Wherever a control is named by <id>, "after:<label>" names the box right of
 //                                     that label and "showing:<text>" the visible control showing that text.
@@ -52,6 +54,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -88,8 +91,13 @@ HWND childWhere(HWND top, const std::function<bool(const std::wstring&)>& test) 
         top,
         [](HWND h, LPARAM lp) -> BOOL {
             auto* s = reinterpret_cast<S*>(lp);
-            std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
-            text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), static_cast<int>(text.size()))));
+            // Asked by message: GetWindowText does not read another program's edit boxes.
+            DWORD_PTR length = 0;
+            SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
+            std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+            DWORD_PTR got = 0;
+            SendMessageTimeoutW(h, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000, &got);
+            text.resize(std::min<std::size_t>(static_cast<std::size_t>(got), text.size()));
             if (!(*s->test)(text)) return TRUE;
             s->found = h;
             return FALSE;
@@ -601,6 +609,15 @@ int wmain(int argc, wchar_t** argv) {
             reinterpret_cast<LPARAM>(&search));
         if (!search.found) return 1;
         std::printf("%s\n", bytesIn(CP_UTF8, controlText(search.found)).c_str());
+        return 0;
+    }
+    if (cmd == L"clicktime" && argc > 3) {
+        HWND c = findChild(top, argv[3]);
+        if (!c) return 1;
+        const ULONGLONG start = GetTickCount64();
+        SendMessageW(c, BM_CLICK, 0, 0);
+        RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        std::printf("%llu\n", GetTickCount64() - start);
         return 0;
     }
     if (cmd == L"rect") {

@@ -85,3 +85,9 @@ TEST(WebSettings, FilesThatAreNotSettingsLeaveTheBuiltInAddresses) {
             EXPECT_EQ(s.address(entry.site), defaults.address(entry.site)) << entry.key << " from " << testing::PrintToString(file);
     }
 }
+
+TEST(WebSettings, MusicPageIsTheServicesWebPlayer) {
+    EXPECT_EQ(core::onlineMusicAddress(WebSettings()), "http://music.inkhall.example/musicbox/player/music_player_webqq.html");
+    const WebSettings s = WebSettings::fromIni("[web]\r\nmusic=http://music.example.com/\r\n");
+    EXPECT_EQ(core::onlineMusicAddress(s), "http://music.example.com/musicbox/player/music_player_webqq.html");
+}

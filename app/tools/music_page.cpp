@@ -1,0 +1,132 @@
+#include "app/tools/music_page.hpp"
+
+#include "app/core/web_settings.hpp"
+#include "app/tools/history_window.hpp"
+#include "app/tools/song_list.hpp"
+#include "runtime/files.hpp"
+#include "runtime/text.hpp"
+#include "runtime/win/dialogs.hpp"
+#include "runtime/win/media_player.hpp"
+#include "runtime/win/webview.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr std::u8string_view kSongFilter = u8"音乐文件（*.mp3）|*.mp3";
+
+bool spellsInGbk(const std::wstring& text) {
+    BOOL lossy = FALSE;
+    const int n = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                      nullptr, &lossy);
+    return (n > 0 || text.empty()) && !lossy;
+}
+
+}  // namespace
+
+MusicPage::MusicPage(rt::Window& window, Penloom& app) : window_(window), app_(app) {
+    window_.on(u8"按钮_打开", rt::Event::Clicked, [this] { 按钮_打开_clicked(); });
+    window_.on(u8"列表框1", rt::Event::SelectionChanged, [this] { 列表框1_selectionChanged(); });
+    window_.on(u8"列表框1", rt::Event::DoubleClicked, [this] { 列表框1_doubleClicked(); });
+    window_.onKey(u8"列表框1", rt::Event::KeyDown, [this](rt::KeyInfo k) { 列表框1_keyDown(k); });
+    window_.on(u8"音乐播放器", rt::Event::Changed, [this] { 音乐播放器_statusChange(); });
+    window_.on(u8"历史记录管理器", rt::Event::Clicked, [this] { 历史记录管理器_clicked(); });
+    window_.on(u8"按钮1", rt::Event::Clicked, [this] { ReloadSongList(); });
+}
+
+void MusicPage::created() {
+    rt::WebView(window_.control(u8"超文本浏览框2")).navigate(core::onlineMusicAddress(app_.web()));
+}
+
+void MusicPage::ReloadSongList() {
+    window_.control(u8"列表框1").setItems(core::songListItems(rt::readFile(app_.path("\\歌曲目录.gq"))));
+}
+
+void MusicPage::按钮_打开_clicked() {
+    const std::wstring chosen = rt::openFileDialog(window_.hwnd(), rt::toWide(rt::gbk(kSongFilter)));
+    if (chosen.empty()) return;
+    const std::optional<std::string> path = listablePath(chosen);
+    if (!path) {
+        app_.ui().messageBox(rt::gbk(u8"这首歌的文件名里有歌曲列表无法保存的文字，没有加入列表：\r\n") +
+                                 rt::fromWide(chosen) +
+                                 rt::gbk(u8"\r\n\r\n请把文件改成中文或英文名称后再打开。"),
+                             rt::gbk(u8"警告"), rt::kMbOkExclamation);
+        return;
+    }
+    window_.control(u8"音乐目录").setText(*path);
+    play(window_.control(u8"音乐目录").text());
+    window_.control(u8"列表框1").addItem(*path);
+    const std::filesystem::path file = app_.path("\\歌曲目录.gq");
+    writeSongList(core::appendSong(rt::readFile(file), *path));
+}
+
+void MusicPage::列表框1_selectionChanged() { window_.control(u8"音乐目录").setText(selectedText()); }
+
+void MusicPage::列表框1_doubleClicked() {
+    const std::string text = selectedText();
+    window_.control(u8"音乐目录").setText(text);
+    play(text);
+}
+
+void MusicPage::列表框1_keyDown(rt::KeyInfo key) {
+    if (key.key != kEnter || window_.control(u8"列表框1").position() < 0) return;
+    play(selectedText());
+}
+
+void MusicPage::音乐播放器_statusChange() {
+    rt::MediaPlayer* player = rt::mediaPlayer(window_.control(u8"音乐播放器").hwnd());
+    if (!player || player->playState() != rt::kPlayMediaEnded) return;
+    rt::Control& list = window_.control(u8"列表框1");
+    const int next = list.position() + 1;
+    // Past the last song the list ends: nothing plays, nothing is selected, no song is named.
+    if (next >= list.itemCount()) {
+        list.setPosition(-1);
+        window_.control(u8"音乐目录").setText("");
+        return;
+    }
+    list.setPosition(next);
+    const std::string text = selectedText();
+    window_.control(u8"音乐目录").setText(text);
+    play(text);
+}
+
+void MusicPage::历史记录管理器_clicked() {
+    HistoryWindow history(app_, [this](const std::string& bytes) { writeSongList(bytes); });
+    history.runModal();
+}
+
+void MusicPage::play(const std::string& gbkPath) {
+    if (rt::MediaPlayer* player = rt::mediaPlayer(window_.control(u8"音乐播放器").hwnd())) player->setURL(rt::toWide(gbkPath));
+}
+
+std::string MusicPage::selectedText() {
+    rt::Control& list = window_.control(u8"列表框1");
+    const int at = list.position();
+    return at < 0 ? std::string() : list.itemText(at);
+}
+
+std::optional<std::string> MusicPage::listablePath(const std::wstring& path) {
+    if (spellsInGbk(path)) return rt::fromWide(path);
+    std::wstring shortPath(32768, L'\0');
+    const DWORD n = GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+    if (n == 0 || n >= shortPath.size()) return std::nullopt;
+    shortPath.resize(n);
+    if (shortPath == path || !spellsInGbk(shortPath)) return std::nullopt;
+    return rt::fromWide(shortPath);
+}
+
+void MusicPage::writeSongList(const std::string& bytes) {
+    const std::filesystem::path file = app_.path("\\歌曲目录.gq");
+    if (rt::writeFileReplacing(file, bytes)) {
+        writeFailureShown_ = false;
+        return;
+    }
+    if (writeFailureShown_) return;
+    writeFailureShown_ = true;
+    app_.ui().messageBox(rt::gbk(u8"无法保存歌曲列表：\r\n") + rt::gbk(file.u8string()) +
+                             rt::gbk(u8"\r\n\r\n刚才的改动没有保存。请检查这个文件是否被设为只读，或者被其他程序占用。"),
+                         rt::gbk(u8"警告"), rt::kMbOkExclamation);
+}
+
+}  // namespace app

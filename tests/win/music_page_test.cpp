@@ -1,0 +1,319 @@
+// The music page on the real main window: the song list file, the list, the player's end moving the
+// selection on, and the history manager; real one-second MP3s made at build time play under Wine.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/core/app.hpp"
+#include "app/core/main_window.hpp"
+#include "runtime/files.hpp"
+#include "runtime/text.hpp"
+#include "runtime/win/dialogs.hpp"
+#include "runtime/win/media_player.hpp"
+#include "runtime/win/services.hpp"
+#include "support.hpp"
+
+using namespace testing_win;
+
+namespace {
+
+using Items = std::vector<std::wstring>;
+
+class MusicPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rt::setLastWindowGoneHandler([] {});
+        rt::setOpenFileHook([this](const std::wstring& filter) {
+            filters.push_back(filter);
+            return nextChosen;
+        });
+    }
+    void TearDown() override {
+        app.reset();
+        rt::setLastWindowGoneHandler({});
+        rt::setOpenFileHook({});
+    }
+    void start() {
+        dir.installBlankStore();
+        app = std::make_unique<app::Penloom>(dir.path(), ui);
+        app->start();
+        ASSERT_TRUE(pumpUntil([&] { return app->mainWindow() && app->mainWindow()->enabled(); }));
+        click(u8"按钮_音乐");
+    }
+    rt::Window& main() { return *app->mainWindow(); }
+    HWND control(std::u8string_view name) { return main().control(name).hwnd(); }
+    void click(std::u8string_view name) { SendMessageW(control(name), BM_CLICK, 0, 0); }
+    rt::MediaPlayer& player() { return *rt::mediaPlayer(control(u8"音乐播放器")); }
+    fs::path songFile() const { return dir.path() / L"歌曲目录.gq"; }
+    void writeSongs(const std::string& bytes) { ASSERT_TRUE(rt::writeFile(songFile(), bytes)); }
+    std::string gbk(const fs::path& p) { return rt::fromWide(p.wstring()); }
+
+    Items items() {
+        Items out;
+        rt::Control& list = main().control(u8"列表框1");
+        for (int i = 0; i < list.itemCount(); ++i) out.push_back(rt::toWide(list.itemText(i)));
+        return out;
+    }
+    int selection() { return main().control(u8"列表框1").position(); }
+    std::wstring caption() { return windowText(control(u8"音乐目录")); }
+    void open(const fs::path& song) {
+        nextChosen = song.wstring();
+        click(u8"按钮_打开");
+    }
+    // A one-second song of our own, copied under the name a test gives it.
+    fs::path song(const std::wstring& name) {
+        const fs::path to = dir.path() / L"歌" / name;
+        fs::create_directories(to.parent_path());
+        fs::copy_file(fs::path(PENLOOM_TEST_MP3_W), to, fs::copy_options::overwrite_existing);
+        return to;
+    }
+    bool endedAndMovedOn(const std::wstring& next) {
+        return pumpUntil([&] { return player().url() == next && player().playState() == rt::kPlayPlaying; }, 15000);
+    }
+
+    TempProgramDir dir;
+    MessageBoxResponder boxes;
+    rt::Win32Ui ui;
+    std::unique_ptr<app::Penloom> app;
+    std::vector<std::wstring> filters;
+    std::wstring nextChosen;
+};
+
+TEST_F(MusicPageTest, ReloadShowsTheFileNewestFirstAndOpeningAppendsAtTheBottom) {
+    writeSongs("A\r\nB\r\nC\r\n");
+    start();
+    EXPECT_EQ(items(), (Items{L"C", L"B", L"A"}));
+    EXPECT_EQ(selection(), -1);
+    const fs::path x = song(L"X.mp3");
+    open(x);
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_EQ(filters[0], L"音乐文件（*.mp3）|*.mp3");
+    EXPECT_EQ(caption(), x.wstring());
+    EXPECT_EQ(player().url(), x.wstring());
+    EXPECT_EQ(items(), (Items{L"C", L"B", L"A", x.wstring()}));
+    EXPECT_EQ(selection(), -1);
+    EXPECT_EQ(readBytes(songFile()), "A\r\nB\r\nC\r\n" + gbk(x) + "\r\n");
+    click(u8"按钮_音乐");
+    EXPECT_EQ(items(), (Items{x.wstring(), L"C", L"B", L"A"}));
+    // The same file again is a second entry.
+    open(x);
+    EXPECT_EQ(readBytes(songFile()), "A\r\nB\r\nC\r\n" + gbk(x) + "\r\n" + gbk(x) + "\r\n");
+    EXPECT_EQ(items(), (Items{x.wstring(), L"C", L"B", L"A", x.wstring()}));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(MusicPageTest, CancelChangesNothingAndAMissingFileIsAnEmptyList) {
+    start();
+    EXPECT_TRUE(items().empty());
+    open(fs::path());
+    EXPECT_EQ(filters.size(), 1u);
+    EXPECT_TRUE(caption().empty());
+    EXPECT_TRUE(items().empty());
+    EXPECT_FALSE(fs::exists(songFile()));
+    EXPECT_EQ(player().playState(), rt::kPlayUndefined);
+}
+
+TEST_F(MusicPageTest, AnEditWithoutTheFinalLineEndMergesTheNextPath) {
+    writeSongs("A\r\nB");
+    start();
+    EXPECT_EQ(items(), (Items{L"B", L"A"}));
+    const fs::path x = song(L"X.mp3");
+    open(x);
+    EXPECT_EQ(readBytes(songFile()), "A\r\nB" + gbk(x) + "\r\n");
+}
+
+TEST_F(MusicPageTest, PickingNamesTheSongAndDoubleClickOrEnterPlaysIt) {
+    const fs::path a = song(L"a.mp3"), b = song(L"b.mp3");
+    writeSongs(gbk(a) + "\r\n" + gbk(b) + "\r\n");
+    start();
+    HWND list = control(u8"列表框1");
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    SendMessageW(main().hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    EXPECT_EQ(caption(), a.wstring());
+    EXPECT_EQ(player().playState(), rt::kPlayUndefined) << "picking does not play";
+    SendMessageW(main().hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    EXPECT_EQ(player().url(), a.wstring());
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    SetFocus(list);
+    SendMessageW(list, WM_KEYDOWN, VK_RETURN, 1);
+    SendMessageW(list, WM_KEYUP, VK_RETURN, 0xC0000001);
+    EXPECT_EQ(player().url(), b.wstring());
+    EXPECT_EQ(caption(), a.wstring()) << "Enter leaves the caption as the pick set it";
+}
+
+TEST_F(MusicPageTest, TheEndOfASongMovesTheSelectionOnAndTheListEndsWithoutWrapping) {
+    const fs::path a = song(L"a.mp3"), b = song(L"b.mp3"), c = song(L"c.mp3"), x = song(L"x.mp3");
+    writeSongs(gbk(c) + "\r\n" + gbk(b) + "\r\n" + gbk(a) + "\r\n");  // shown a, b, c
+    start();
+    ASSERT_EQ(items(), (Items{a.wstring(), b.wstring(), c.wstring()}));
+    // Opened with nothing selected: its end plays the top item.
+    open(x);
+    ASSERT_TRUE(endedAndMovedOn(a.wstring()));
+    EXPECT_EQ(selection(), 0);
+    EXPECT_EQ(caption(), a.wstring());
+    ASSERT_TRUE(endedAndMovedOn(b.wstring()));
+    EXPECT_EQ(selection(), 1);
+    ASSERT_TRUE(endedAndMovedOn(c.wstring()));
+    EXPECT_EQ(selection(), 2);
+    // After the last one: no song, no selection, no caption.
+    ASSERT_TRUE(pumpUntil([&] { return player().playState() == rt::kPlayMediaEnded; }, 15000));
+    pumpFor(300);
+    EXPECT_EQ(selection(), -1);
+    EXPECT_TRUE(caption().empty());
+    EXPECT_EQ(player().playState(), rt::kPlayMediaEnded);
+}
+
+TEST_F(MusicPageTest, ReloadDuringPlaybackClearsTheSelectionSoTheTopItemFollows) {
+    const fs::path a = song(L"a.mp3"), b = song(L"b.mp3");
+    writeSongs(gbk(b) + "\r\n" + gbk(a) + "\r\n");  // shown a, b
+    start();
+    HWND list = control(u8"列表框1");
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    SendMessageW(main().hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    ASSERT_EQ(player().url(), b.wstring());
+    click(u8"按钮_音乐");
+    EXPECT_EQ(selection(), -1);
+    ASSERT_TRUE(endedAndMovedOn(a.wstring()));
+    EXPECT_EQ(selection(), 0);
+}
+
+TEST_F(MusicPageTest, PausedOrStoppedSongsDoNotMoveOn) {
+    const fs::path a = song(L"a.mp3"), b = song(L"b.mp3");
+    writeSongs(gbk(b) + "\r\n" + gbk(a) + "\r\n");
+    start();
+    open(a);
+    ASSERT_TRUE(pumpUntil([&] { return player().playState() == rt::kPlayPlaying; }, 10000));
+    HWND p = control(u8"音乐播放器");
+    SetFocus(p);
+    SendMessageW(p, WM_KEYDOWN, VK_SPACE, 1);
+    SendMessageW(p, WM_KEYUP, VK_SPACE, 0xC0000001);
+    ASSERT_TRUE(pumpUntil([&] { return player().playState() == rt::kPlayPaused; }, 5000));
+    pumpFor(1500);  // longer than the song
+    EXPECT_EQ(player().url(), a.wstring());
+    EXPECT_EQ(selection(), -1);
+}
+
+TEST_F(MusicPageTest, MissingAndDamagedSongsShowTheErrorAndStayInTheList) {
+    const fs::path garbage = dir.path() / L"坏.mp3";
+    ASSERT_TRUE(rt::writeFile(garbage, std::string(4096, '\x5A')));
+    const fs::path missing = dir.path() / L"没有这首.mp3";
+    writeSongs(gbk(missing) + "\r\n" + gbk(garbage) + "\r\n");
+    start();
+    HWND list = control(u8"列表框1");
+    for (int at : {0, 1}) {
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+        SendMessageW(main().hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+        EXPECT_TRUE(pumpUntil([&] { return player().failed(); }, 10000)) << at;
+        EXPECT_NE(player().playState(), rt::kPlayPlaying);
+    }
+    EXPECT_EQ(items().size(), 2u);
+}
+
+TEST_F(MusicPageTest, ANameGbkCannotSpellGoesInByItsShortPathOrNotAtAll) {
+    start();
+    // Hangul and an emoji: no GBK character stands for either.
+    const fs::path named = song(L"노래🎵.mp3");
+    open(named);
+    const std::wstring shown = caption();
+    if (!boxes.boxes().empty()) {
+        // No short names on this volume: told, and nothing added.
+        EXPECT_NE(boxes.boxes()[0].text.find(L"无法保存"), std::wstring::npos);
+        EXPECT_TRUE(items().empty());
+        EXPECT_FALSE(fs::exists(songFile()));
+        return;
+    }
+    EXPECT_NE(shown, named.wstring());
+    EXPECT_EQ(shown.find(L"노래"), std::wstring::npos);
+    EXPECT_TRUE(fs::equivalent(fs::path(shown), named));
+    EXPECT_EQ(readBytes(songFile()), rt::fromWide(shown) + "\r\n");
+    EXPECT_EQ(player().url(), shown);
+}
+
+TEST_F(MusicPageTest, AListThatCannotBeWrittenIsToldOnce) {
+    // A folder where the file should be: no write can replace it.
+    fs::create_directory(songFile());
+    start();
+    const fs::path x = song(L"X.mp3");
+    open(x);
+    open(x);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find(L"无法保存歌曲列表"), std::wstring::npos);
+    EXPECT_EQ(boxes.boxes()[0].caption, L"警告");
+    EXPECT_TRUE(fs::is_directory(songFile()));
+    EXPECT_EQ(items(), (Items{x.wstring(), x.wstring()})) << "the list still shows what was opened";
+}
+
+// The history manager runs its own loop; what it shows and what is typed there is done from a timer
+// inside that loop, as a user would while it is open.
+struct HistoryVisit {
+    std::function<void(HWND box)> act;
+    std::wstring shown;
+    bool seen = false;
+};
+HistoryVisit* g_visit = nullptr;
+
+void CALLBACK visitHistory(HWND, UINT, UINT_PTR id, DWORD) {
+    auto found = windowsTitled(L"历史管理");
+    if (found.empty() || !g_visit) return;
+    KillTimer(nullptr, id);
+    HWND box = FindWindowExW(found[0], nullptr, L"Edit", nullptr);
+    g_visit->seen = true;
+    g_visit->shown = windowText(box);
+    if (g_visit->act) g_visit->act(box);
+    PostMessageW(found[0], WM_CLOSE, 0, 0);
+}
+
+class HistoryTest : public MusicPageTest {
+protected:
+    HistoryVisit visit(std::function<void(HWND)> act = {}) {
+        HistoryVisit v;
+        v.act = std::move(act);
+        g_visit = &v;
+        SetTimer(nullptr, 0, 20, visitHistory);
+        click(u8"历史记录管理器");
+        g_visit = nullptr;
+        return v;
+    }
+};
+
+TEST_F(HistoryTest, ShowsTheFileInFileOrderAndWritesItBackOnEveryClose) {
+    // Bytes no text box can hold come back as they were when nothing was changed.
+    const std::string file = "A\r\nB\r\n\xFF\xFE odd\r\nC\r\n";
+    writeSongs(file);
+    start();
+    const HistoryVisit v = visit();
+    ASSERT_TRUE(v.seen);
+    EXPECT_EQ(v.shown.substr(0, 6), L"A\r\nB\r\n");
+    EXPECT_EQ(readBytes(songFile()), file);
+    EXPECT_TRUE(main().enabled());
+}
+
+TEST_F(HistoryTest, EditsAreWrittenAsTypedAndReachTheListAtTheNextReload) {
+    writeSongs("A\r\nB\r\nC\r\n");
+    start();
+    visit([](HWND box) {
+        SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C\r\nA\r\n"));
+        SendMessageW(box, EM_SETMODIFY, TRUE, 0);
+    });
+    EXPECT_EQ(readBytes(songFile()), "C\r\nA\r\n");
+    EXPECT_EQ(items(), (Items{L"C", L"B", L"A"})) << "the list waits for the next reload";
+    click(u8"按钮_音乐");
+    EXPECT_EQ(items(), (Items{L"A", L"C"}));
+    // Emptied: a file of no bytes.
+    visit([](HWND box) {
+        SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+        SendMessageW(box, EM_SETMODIFY, TRUE, 0);
+    });
+    EXPECT_TRUE(fs::exists(songFile()));
+    EXPECT_EQ(fs::file_size(songFile()), 0u);
+}
+
+TEST_F(HistoryTest, WithoutAFileOpeningAndClosingMakesAnEmptyOne) {
+    start();
+    const HistoryVisit v = visit();
+    EXPECT_TRUE(v.shown.empty());
+    ASSERT_TRUE(fs::exists(songFile()));
+    EXPECT_EQ(fs::file_size(songFile()), 0u);
+}
+
+}  // namespace
