@@ -373,7 +373,8 @@ HWND createControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
             break;
         case Kind::ListBox:
             cls = WC_LISTBOXW;
-            style |= WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+            // The texts stay with the Control; the list only counts and draws them.
+            style |= WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED;
             ex |= WS_EX_CLIENTEDGE;
             break;
         case Kind::GroupBox:
@@ -403,6 +404,11 @@ HWND createControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
     if (d.kind == Kind::ProgressBar) SendMessageW(h, PBM_SETRANGE32, 0, d.rangeMax);
     if (d.kind == Kind::GroupBox) forwardNotifications(h, topLevel);
     if (d.kind == Kind::MultiLineEdit || d.kind == Kind::Edit) SendMessageW(h, EM_LIMITTEXT, 0, 0);
+    // A row as high as a line of the window's 9-point type and a little air.
+    if (d.kind == Kind::ListBox) {
+        const UINT dpi = GetDpiForWindow(topLevel);
+        SendMessageW(h, LB_SETITEMHEIGHT, 0, MulDiv(18, dpi ? static_cast<int>(dpi) : 96, 96));
+    }
     return h;
 }
 

@@ -312,7 +312,11 @@ void paintBand(HWND window, HDC hdc, const wchar_t* picture, COLORREF colour, in
     if (picture) drawPicture(hdc, picture, RECT{0, 0, rc.right, std::min<LONG>(bandHeight, rc.bottom)});
 }
 
-void drawIconListItem(const DRAWITEMSTRUCT& item, const wchar_t* picture, int dpi) {
+namespace {
+
+// One row of our lists: the selection's colours, an optional icon column, the text on one line.
+void drawListRow(const DRAWITEMSTRUCT& item, const std::wstring& text, bool iconColumn, const wchar_t* picture, UINT ellipsis,
+                 int dpi) {
     HDC dc = item.hDC;
     RECT rc = item.rcItem;
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
@@ -322,25 +326,40 @@ void drawIconListItem(const DRAWITEMSTRUCT& item, const wchar_t* picture, int dp
     fillRect(dc, rc, back);
     if (item.itemID != static_cast<UINT>(-1)) {
         const int margin = MulDiv(3, dpi, 96), icon = MulDiv(16, dpi, 96);
-        const auto image = static_cast<LONG_PTR>(SendMessageW(item.hwndItem, LB_GETITEMDATA, item.itemID, 0));
-        if (image == 0 && picture) {
+        if (picture) {
             int top = rc.top + ((rc.bottom - rc.top) - icon) / 2;
             drawPicture(dc, picture, RECT{rc.left + margin, top, rc.left + margin + icon, top + icon});
         }
-        auto n = static_cast<int>(SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0));
-        std::wstring text(static_cast<std::size_t>(n > 0 ? n : 0) + 1, L'\0');
-        n = static_cast<int>(SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data())));
-        text.resize(static_cast<std::size_t>(n > 0 ? n : 0));
         RECT tr = rc;
         // Every title starts after the icon column, whether its item has an image or not.
-        tr.left += 2 * margin + icon;
+        tr.left += iconColumn ? 2 * margin + icon : margin;
         tr.right -= margin;
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, ink);
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | ellipsis);
     }
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &rc);
+}
+
+}  // namespace
+
+void drawIconListItem(const DRAWITEMSTRUCT& item, const wchar_t* picture, int dpi) {
+    std::wstring text;
+    bool withImage = false;
+    if (item.itemID != static_cast<UINT>(-1)) {
+        withImage = SendMessageW(item.hwndItem, LB_GETITEMDATA, item.itemID, 0) == 0;
+        auto n = static_cast<int>(SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0));
+        text.assign(static_cast<std::size_t>(n > 0 ? n : 0) + 1, L'\0');
+        n = static_cast<int>(SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data())));
+        text.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+    }
+    drawListRow(item, text, true, withImage ? picture : nullptr, DT_END_ELLIPSIS, dpi);
+}
+
+void drawTextListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, int dpi) {
+    // Paths lose their middle, so the file's name stays in sight.
+    drawListRow(item, text, false, nullptr, DT_PATH_ELLIPSIS, dpi);
 }
 
 }  // namespace rt

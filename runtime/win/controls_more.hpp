@@ -3,6 +3,8 @@
 // small icons; and the forwarding that lets controls sit inside a group box.
 #include <windows.h>
 
+#include <string>
+
 #include "runtime/win/window.hpp"
 
 namespace rt {
@@ -28,5 +30,7 @@ void forwardNotifications(HWND groupBox, HWND topLevel);
 void paintBand(HWND window, HDC hdc, const wchar_t* picture, COLORREF colour, int bandHeight);
 // Owner drawing of an icon list's item: image (the definition's picture) when it has one, then the text.
 void drawIconListItem(const DRAWITEMSTRUCT& item, const wchar_t* picture, int dpi);
+// A row of a list box whose texts its Control keeps.
+void drawTextListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, int dpi);
 
 }  // namespace rt

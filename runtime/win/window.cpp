@@ -240,12 +240,17 @@ void Control::setColour(COLORREF c) {
 
 int Control::itemCount() const {
     if (!hwnd_) return 0;
+    if (def_->kind == Kind::ListBox) return static_cast<int>(items_.size());
     auto n = static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0));
     return n > 0 ? n : 0;
 }
 
 std::string Control::itemText(int index) const {
     if (!hwnd_) return {};
+    if (def_->kind == Kind::ListBox) {
+        return index >= 0 && index < static_cast<int>(items_.size()) ? fromWide(items_[static_cast<std::size_t>(index)])
+                                                                      : std::string();
+    }
     auto n = static_cast<int>(SendMessageW(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0));
     if (n <= 0) return {};
     std::wstring w(static_cast<std::size_t>(n) + 1, L'\0');
@@ -259,8 +264,24 @@ int Control::itemImage(int index) const {
     return static_cast<int>(SendMessageW(hwnd_, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
 }
 
+void Control::setItemCount(int keepSelection) {
+    // A new count clears the selection and may scroll: both are put back as they were.
+    const int top = static_cast<int>(SendMessageW(hwnd_, LB_GETTOPINDEX, 0, 0));
+    SendMessageW(hwnd_, LB_SETCOUNT, items_.size(), 0);
+    if (keepSelection >= 0 && keepSelection < static_cast<int>(items_.size())) {
+        SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(keepSelection), 0);
+    }
+    if (top > 0) SendMessageW(hwnd_, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 void Control::addItem(std::string_view gbkText, int image) {
     if (!hwnd_) return;
+    if (def_->kind == Kind::ListBox) {
+        items_.push_back(toWide(gbkText));
+        setItemCount(position());
+        return;
+    }
     std::wstring w = toWide(gbkText);
     auto at = SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str()));
     if (at >= 0 && def_->kind == Kind::IconList) SendMessageW(hwnd_, LB_SETITEMDATA, static_cast<WPARAM>(at), image);
@@ -268,6 +289,15 @@ void Control::addItem(std::string_view gbkText, int image) {
 
 void Control::setItems(const std::vector<std::string>& gbkTexts) {
     if (!hwnd_) return;
+    if (def_->kind == Kind::ListBox) {
+        items_.clear();
+        items_.reserve(gbkTexts.size());
+        for (const std::string& t : gbkTexts) items_.push_back(toWide(t));
+        SendMessageW(hwnd_, LB_SETCOUNT, items_.size(), 0);
+        SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return;
+    }
     SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
     std::size_t bytes = 0;
@@ -280,6 +310,14 @@ void Control::setItems(const std::vector<std::string>& gbkTexts) {
 
 void Control::setItemText(int index, std::string_view gbkText) {
     if (!hwnd_ || index < 0 || index >= itemCount()) return;
+    if (def_->kind == Kind::ListBox) {
+        items_[static_cast<std::size_t>(index)] = toWide(gbkText);
+        RECT rc{};
+        if (SendMessageW(hwnd_, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc)) != LB_ERR) {
+            InvalidateRect(hwnd_, &rc, TRUE);
+        }
+        return;
+    }
     // A list box has no retitling: the item is replaced in place, keeping its image, the selection and the scroll.
     const LRESULT data = SendMessageW(hwnd_, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
     const LRESULT selected = SendMessageW(hwnd_, LB_GETCURSEL, 0, 0);
@@ -296,7 +334,15 @@ void Control::setItemText(int index, std::string_view gbkText) {
 }
 
 void Control::removeItem(int index) {
-    if (hwnd_ && index >= 0) SendMessageW(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    if (!hwnd_ || index < 0) return;
+    if (def_->kind == Kind::ListBox) {
+        if (index >= static_cast<int>(items_.size())) return;
+        const int selected = position();
+        items_.erase(items_.begin() + index);
+        setItemCount(selected == index ? -1 : selected > index ? selected - 1 : selected);
+        return;
+    }
+    SendMessageW(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
 }
 
 void Control::select(int start, int end) {
@@ -783,8 +829,14 @@ LRESULT Window::dispatch(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
             Control* c = item ? controlByHwnd(item->hwndItem) : nullptr;
-            if (!c || c->def_->kind != Kind::IconList) break;
-            drawIconListItem(*item, c->def_->picture, dpi_);
+            if (!c) break;
+            if (c->def_->kind == Kind::IconList) {
+                drawIconListItem(*item, c->def_->picture, dpi_);
+                return TRUE;
+            }
+            if (c->def_->kind != Kind::ListBox) break;
+            const std::size_t at = item->itemID;
+            drawTextListItem(*item, at < c->items_.size() ? c->items_[at] : std::wstring(), dpi_);
             return TRUE;
         }
         case kControlKeyDown:

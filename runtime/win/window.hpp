@@ -141,7 +141,8 @@ public:
     // Colour pickers.
     [[nodiscard]] COLORREF colour() const;
     void setColour(COLORREF c);
-    // List boxes and icon lists. Image -1 shows none.
+    // List boxes and icon lists. Image -1 shows none. A list box holds no texts of its own (another program
+    // reads only its count and selection); icon lists do.
     [[nodiscard]] int itemCount() const;
     [[nodiscard]] std::string itemText(int index) const;
     [[nodiscard]] int itemImage(int index) const;
@@ -164,6 +165,10 @@ private:
     int timerId_ = 0;
     int timerPeriod_ = 0;
     std::vector<HWND> pages_;  // page control: one container per page
+    // List boxes keep their texts here and the control draws them: Wine adds items to a list of its own at
+    // about 20 µs each, a fifth of a second for 10,000 songs.
+    std::vector<std::wstring> items_;
+    void setItemCount(int keepSelection);
     UniqueFont font_;
 };
 

@@ -30,6 +30,8 @@
 //   driver has <title> <text>         succeed when a control of the window shows that text (a message box's message)
 //   driver contains <title> <text>    succeed when a control's text holds that text (a line of a long message)
 //   driver items <title> <id>         print the items of that list, one a line, the selected one after "> "
+//   driver selection <title> <id>     print "<selected index> of <count>" of that list (-1: none); for lists
+//                                     whose program keeps the texts itself
 //   driver savetext <title> <id> <file> write the text of that control to the file as GBK bytes
 //   driver keys <title> <id> <text> [log] [fast]
 //                                     type the text at the end of that control, a key at a time ("\n" is the
@@ -515,6 +517,13 @@ int wmain(int argc, wchar_t** argv) {
         }
         return 0;
     }
+    if (cmd == L"selection" && argc > 3) {
+        HWND c = controlOf(top, argv[3]);
+        if (!c) return 1;
+        std::printf("%d of %d\n", static_cast<int>(SendMessageW(c, LB_GETCURSEL, 0, 0)),
+                    static_cast<int>(SendMessageW(c, LB_GETCOUNT, 0, 0)));
+        return 0;
+    }
     if (cmd == L"select" && argc > 4) {
         HWND c = controlOf(top, argv[3]);
         if (!c) return 1;
@@ -616,7 +625,8 @@ int wmain(int argc, wchar_t** argv) {
         if (!c) return 1;
         const ULONGLONG start = GetTickCount64();
         SendMessageW(c, BM_CLICK, 0, 0);
-        RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        // What the click left to paint, painted; nothing else is redrawn.
+        RedrawWindow(top, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
         std::printf("%llu\n", GetTickCount64() - start);
         return 0;
     }

@@ -22,7 +22,10 @@ PY
 }
 list=$(id_of 列表框1) caption=$(id_of 音乐目录)
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
-items_are() { [ "$(drive items 软件主界面 "$list" | tr -d '\r')" = "$1" ]; }
+# The list keeps no texts of its own: its selection and count are read, and what an item holds is the
+# caption a pick of it shows.
+selection_is() { [ "$(drive selection 软件主界面 "$list" | tr -d '\r')" = "$1" ]; }
+shows() { caption_is "$2" && selection_is "$1"; }
 caption_is() { [ "$(drive gettext 软件主界面 "$caption" | tr -d '\r')" = "$1" ]; }
 
 for dpi in 96 144; do
@@ -37,7 +40,13 @@ for dpi in 96 144; do
   wine_run=$!
   check "main window appears ($dpi dpi)" drive wait '软件主界面' 30000
   drive click '软件主界面' 音乐
-  check "the list shows the file newest first" until_ok 10 items_are "$(printf '%s\n%s' "$a" "$b")"
+  check "the list holds the file's two songs, none selected" until_ok 10 selection_is '-1 of 2'
+  drive select 软件主界面 "$list" 0
+  check "the top item is the song opened last" until_ok 5 caption_is "$a"
+  drive select 软件主界面 "$list" 1
+  check "below it the one before" until_ok 5 caption_is "$b"
+  drive click '软件主界面' 音乐
+  check "音乐 reloads the list: nothing selected" until_ok 5 selection_is '-1 of 2'
 
   # 打开: the system's open dialog, a path typed into its name box, then its own 打开 button.
   drive click '软件主界面' 打开 &
@@ -46,16 +55,15 @@ for dpi in 96 144; do
   drive settext 打开 1148 "$x"
   drive clickin 打开 1
   wait "$clicker"
-  check "the opened song is named and added at the bottom" caption_is "$x"
-  check "list after opening" items_are "$(printf '%s\n%s\n%s' "$a" "$b" "$x")"
+  check "the opened song is named" caption_is "$x"
+  check "and added at the bottom, the selection left alone" selection_is '-1 of 3'
   sleep 0.3
   shot 软件主界面 "music-page-playing-${dpi}dpi"
-  # One second each: x ends, a plays and is selected, then b, then the list ends.
-  check "x's end plays the top song" until_ok 20 items_are "$(printf '> %s\n%s\n%s' "$a" "$b" "$x")"
-  check "the caption follows" caption_is "$a"
-  check "a's end plays the next" until_ok 20 items_are "$(printf '%s\n> %s\n%s' "$a" "$b" "$x")"
-  check "after the last song nothing is selected" until_ok 20 items_are "$(printf '%s\n%s\n%s' "$a" "$b" "$x")"
-  check "and no song is named" caption_is ""
+  # One second each: x ends and the top song plays, then each one below it, then the list ends.
+  check "x's end plays the top song" until_ok 20 shows '0 of 3' "$a"
+  check "a's end plays the next" until_ok 20 shows '1 of 3' "$b"
+  check "b's end plays the last" until_ok 20 shows '2 of 3' "$x"
+  check "after the last song nothing is selected and no song named" until_ok 20 shows '-1 of 3' ''
   check "the file gained the opened song" test "$(iconv -f GBK -t UTF-8 "$dir/歌曲目录.gq" | tr -d '\r' | tail -1)" = "$x"
 
   drive click '软件主界面' 历史记录管理器 &
