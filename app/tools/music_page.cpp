@@ -93,7 +93,13 @@ void MusicPage::音乐播放器_statusChange() {
 
 void MusicPage::历史记录管理器_clicked() {
     HistoryWindow history(app_, [this](const std::string& bytes) { writeSongList(bytes); });
+    // The main window takes no input meanwhile: a song opened behind the box would be written over when
+    // the box writes its text back.
+    window_.setEnabled(false);
     history.runModal();
+    if (!window_.alive()) return;
+    window_.setEnabled(true);
+    if (window_.visible()) SetForegroundWindow(window_.hwnd());
 }
 
 void MusicPage::play(const std::string& gbkPath) {

@@ -249,6 +249,8 @@ struct HistoryVisit {
     std::function<void(HWND box)> act;
     std::wstring shown;
     bool seen = false;
+    HWND main = nullptr;
+    bool mainEnabled = true;
 };
 HistoryVisit* g_visit = nullptr;
 
@@ -259,6 +261,7 @@ void CALLBACK visitHistory(HWND, UINT, UINT_PTR id, DWORD) {
     HWND box = FindWindowExW(found[0], nullptr, L"Edit", nullptr);
     g_visit->seen = true;
     g_visit->shown = windowText(box);
+    g_visit->mainEnabled = IsWindowEnabled(g_visit->main) != FALSE;
     if (g_visit->act) g_visit->act(box);
     PostMessageW(found[0], WM_CLOSE, 0, 0);
 }
@@ -268,6 +271,7 @@ protected:
     HistoryVisit visit(std::function<void(HWND)> act = {}) {
         HistoryVisit v;
         v.act = std::move(act);
+        v.main = main().hwnd();
         g_visit = &v;
         SetTimer(nullptr, 0, 20, visitHistory);
         click(u8"历史记录管理器");
@@ -283,6 +287,7 @@ TEST_F(HistoryTest, ShowsTheFileInFileOrderAndWritesItBackOnEveryClose) {
     start();
     const HistoryVisit v = visit();
     ASSERT_TRUE(v.seen);
+    EXPECT_FALSE(v.mainEnabled) << "the main window takes no input while the box is open";
     EXPECT_EQ(v.shown.substr(0, 6), L"A\r\nB\r\n");
     EXPECT_EQ(readBytes(songFile()), file);
     EXPECT_TRUE(main().enabled());
