@@ -35,15 +35,16 @@ void ProgressWindow::ProgressStep() {
     if (value == 100) {
         control(u8"时钟1").setTimerPeriod(0);
         desktop_ = rt::desktopFolder();
-        installer_.ui().messageBox(completionMessage(desktop_->has_value()), std::string(), rt::kMbOk);
+        desktopAsked_ = true;
+        installer_.ui().messageBox(completionMessage(desktop_.has_value()), std::string(), rt::kMbOk);
         requestDestroy();
     }
 }
 
 void ProgressWindow::FinishInstallation() {
-    if (!desktop_) desktop_ = rt::desktopFolder();
-    if (*desktop_) {
-        const std::filesystem::path link = **desktop_ / L"Penloom.lnk";
+    if (!desktopAsked_) desktop_ = rt::desktopFolder();
+    if (desktop_) {
+        const std::filesystem::path link = *desktop_ / L"Penloom.lnk";
         const std::filesystem::path target = rt::programPath(std::filesystem::path(installer_.folderText()), "\\Penloom.exe");
         if (FAILED(rt::createShortcut(link, target, SW_SHOW))) {
             installer_.ui().messageBox(shortcutFailureMessage(rt::fromWide(link.wstring()), rt::fromWide(target.wstring())),

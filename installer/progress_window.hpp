@@ -19,7 +19,8 @@ public:
 private:
     InstallerWindow& installer_;
     // Asked for when the count ends, so that the completion message can say when there is none.
-    std::optional<std::optional<std::filesystem::path>> desktop_;
+    bool desktopAsked_ = false;
+    std::optional<std::filesystem::path> desktop_;
 };
 
 }  // namespace setup
