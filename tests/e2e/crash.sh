@@ -32,10 +32,10 @@ gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 lf_to_crlf() { printf '%s' "${1//$'\n'/$'\r\n'}"; }
 
 start_penloom() {
-  # Its stderr holds the shell's word on each kill.
-  "$root/scripts/wine-run" "$dir/Penloom.exe" 2>>"$work/penloom.log" &
+  # Its log holds the shell's word on each kill.
+  "$root/scripts/wine-run" "$dir/Penloom.exe" >>"$work/penloom.log" 2>&1 &
   wine_run=$!
-  drive wait '软件主界面' 30000 || { stuck "no main window after start $1"; return 1; }
+  main_window_appears "after start $1" "$dir" "$wine_run" "$work/penloom.log" || return 1
   # A click that found no button to press is made again, as a user would.
   until_ok 20 drive click '软件主界面' 开始码字 || { stuck "no button 开始码字 after start $1"; return 1; }
   drive wait '码字窗口' 20000 || { stuck "no writing window after start $1"; return 1; }
@@ -49,9 +49,8 @@ show_chapter3() {
 
 # What was on the screen when a start went wrong, for whoever reads the log.
 stuck() {
-  fail "$1 (Penloom.exe process: $(penloom_pid "$dir" | tr '\n' ' '))"
-  LC_ALL=zh_CN.UTF-8 xwininfo -root -children 2>/dev/null | grep -F '"' | grep -v 'has no name'
-  import -window root "$shots/crash-stuck.png" 2>/dev/null && echo "screenshot: $shots/crash-stuck.png"
+  fail "$1"
+  give_up crash-stuck "$dir" "$wine_run" "$work/penloom.log"
 }
 
 # Two chapters finished with 新章, then the third, which grows through every round.
@@ -61,7 +60,7 @@ ch2_name='第二章 故人来信'
 ch2_text=$'    信封上的字迹很熟，是十年未见的师兄写的。\n\n    他只写了一句：旧宅的桂花开了，回来看看吧。'
 ch3_name='第三章 长夜'
 
-start_penloom 0 || exit 1
+start_penloom 0 || { stop_display; echo "$failures failed"; exit 1; }
 for ch in 1 2; do
   n=ch${ch}_name t=ch${ch}_text
   drive settext 码字窗口 $name "${!n}"
@@ -210,7 +209,7 @@ lead=${lead%%#*}
 tail -c +$((${#lead} + 1)) "$work/at-end" >"$work/at-end.text"
 check "the store holds what was typed just before the session ended" cmp -s "$work/at-end-store/3.text" "$work/at-end.text"
 check "so does the auto-save file" cmp -s "$dir/自动保存/自动保存文件【勿删】.txt" "$work/at-end"
-start_penloom end || exit 1
+start_penloom end || { stop_display; echo "$failures failed"; exit 1; }
 check "chapter 3 chosen again after the session's end" until_ok 10 show_chapter3 "$work/shown-end"
 
 # Still a working program: one more paragraph, then closed as the author would.

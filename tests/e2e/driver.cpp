@@ -1,4 +1,6 @@
 // Drives Penloom's windows from outside, as a user would: finds windows by title and controls by text.
+//   driver windows                    print the desktop's top-level windows that are shown or have a title, one a
+//                                     line: "<visible|hidden> <process id> <class> <title>" (UTF-8)
 //   driver wait <title> [ms]          wait until a visible window with that title exists
 //   driver gone <title> [ms]          wait until no such window exists
 //   driver click <title> <text>       click the control with that text inside the window
@@ -381,9 +383,29 @@ int bareEdit(HWND like, const std::wstring& text, const wchar_t* face, int point
     return 0;
 }
 
+// What is on the screen, for a journey that did not find the window it waited for.
+int listWindows() {
+    EnumWindows(
+        [](HWND h, LPARAM) -> BOOL {
+            wchar_t title[256] = {}, cls[128] = {};
+            GetWindowTextW(h, title, 256);
+            GetClassNameW(h, cls, 128);
+            const bool visible = IsWindowVisible(h);
+            if (!visible && !*title) return TRUE;
+            DWORD process = 0;
+            GetWindowThreadProcessId(h, &process);
+            std::printf("%s %lu %s %s\n", visible ? "visible" : "hidden", static_cast<unsigned long>(process),
+                        bytesIn(CP_UTF8, cls).c_str(), bytesIn(CP_UTF8, title).c_str());
+            return TRUE;
+        },
+        0);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring(argv[1]) == L"windows") return listWindows();
     if (argc < 3) return 2;
     std::wstring cmd = argv[1];
     const wchar_t* title = argv[2];

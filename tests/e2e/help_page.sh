@@ -21,9 +21,9 @@ has_sums() {
 for dpi in 96 144; do
   export PENLOOM_DPI=$dpi
   dir=$(make_program_folder "$exe")
-  "$root/scripts/wine-run" "$dir/Penloom.exe" &
+  "$root/scripts/wine-run" "$dir/Penloom.exe" >"$dir.log" 2>&1 &
   pid=$!
-  check "main window appears ($dpi dpi)" drive wait '软件主界面' 30000
+  main_window_appears "($dpi dpi)" "$dir" "$pid" "$dir.log" || continue
   sleep 1
 
   drive click '软件主界面' 帮助
@@ -48,7 +48,7 @@ for dpi in 96 144; do
   done
 
   close_main_window "$pid" "$dpi dpi"
-  rm -rf "$dir"
+  rm -rf "$dir" "$dir.log"
 done
 
 stop_display

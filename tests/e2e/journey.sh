@@ -52,9 +52,9 @@ for ch in 1 2 3; do
   tail -c +5 "$work/ch$ch.shown" >"$work/ch$ch.stored"
 done
 
-"$root/scripts/wine-run" "$dir/Penloom.exe" 2>"$work/penloom.log" &
+"$root/scripts/wine-run" "$dir/Penloom.exe" >"$work/penloom.log" 2>&1 &
 wine_run=$!
-check "main window appears" drive wait '软件主界面' 30000
+main_window_appears "" "$dir" "$wine_run" "$work/penloom.log" || { stop_display; echo "$failures failed"; exit 1; }
 snap '软件主界面' 01-main
 
 # A click that found no button to press is made again, as a user would.

@@ -7,14 +7,22 @@ failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
-# until_ok SECONDS COMMAND...: runs the command until it succeeds, for at most that long.
+# until_ok SECONDS COMMAND...: runs the command until it succeeds, for at most that long. Only the last
+# try's complaints are shown: a window that never came would otherwise be reported once per try.
 until_ok() {
-  local deadline=$((SECONDS + $1))
+  local deadline=$((SECONDS + $1)) said status=0
   shift
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
+  said=$(mktemp)
+  until "$@" 2>"$said"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      status=1
+      break
+    fi
     sleep 0.1
   done
+  cat "$said" >&2
+  rm -f "$said"
+  return $status
 }
 
 # make_program_folder EXE -> prints the folder
@@ -59,4 +67,82 @@ close_main_window() {
   drive click '信息：' 确定
   wait "$1"
   check "program ends with 0 ($2)" test $? -eq 0
+}
+
+# end_penloom FOLDER RUN: ends the Penloom.exe started from FOLDER and waits for the wine-run RUN around it
+# (empty: none to wait for); a run that has no Penloom.exe yet (Wine still starting) has its processes ended.
+end_penloom() {
+  local p below
+  for p in $(penloom_pid "$1"); do kill -9 "$p" 2>/dev/null; done
+  [ -z "$2" ] && return 0
+  if ! until_ok 10 ended "$2"; then
+    below=$(descendants "$2")
+    for p in $below; do kill "$p" 2>/dev/null; done
+    until_ok 10 ended "$2" || for p in "$2" $below; do kill -9 "$p" 2>/dev/null; done
+  fi
+  wait "$2"
+}
+ended() { ! kill -0 "$1" 2>/dev/null; }
+descendants() { local c; for c in $(pgrep -P "$1"); do echo "$c"; descendants "$c"; done; }
+
+# screen_report NAME: what is on the screen, for a journey that cannot go on: the named X windows, the
+# desktop's windows as Wine sees them, and a screenshot of the whole screen as build/screenshots/NAME.png.
+screen_report() {
+  local id
+  echo "--- X windows with a name:"
+  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ "/ {print $1}'); do
+    LC_ALL=zh_CN.UTF-8 xwininfo -id "$id" 2>/dev/null |
+      awk -v id="$id" '/^xwininfo/ {sub(/.*id: 0x[0-9a-f]+ /, ""); name = $0} /Map State/ {state = $3}
+                       /Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} /Width/ {w = $2} /Height/ {h = $2}
+                       END {printf "  %s %s %dx%d+%d+%d %s\n", id, state, w, h, x, y, name}'
+  done
+  echo "--- the desktop's windows (shown or with a title):"
+  PENLOOM_TIMEOUT=20 drive windows 2>&1 | sed 's/^/  /'
+  import -window root "$shots/$1.png" 2>/dev/null && echo "screenshot: $shots/$1.png"
+}
+
+# give_up NAME FOLDER RUN LOG: for a journey that cannot go on with the Penloom.exe started from FOLDER by
+# the wine-run RUN (its output into LOG): what is on the screen (screenshot NAME), which processes the start
+# left, then that Penloom ended and the last lines of the run's output.
+give_up() {
+  local name=$1 dir=$2 run=$3 log=$4
+  screen_report "$name"
+  echo "--- processes of the start:"
+  echo "  Penloom.exe: $(penloom_pid "$dir" | tr '\n' ' ')"
+  [ -n "$run" ] && ps -o pid=,etime=,args= -p "$(descendants "$run" | paste -sd,)" 2>/dev/null | sed 's/^/  /'
+  end_penloom "$dir" "$run"
+  echo "--- the last lines of the run's output ($log):"
+  if [ ! -s "$log" ]; then echo "  (nothing)"
+  # Wine's own words come in the prefix's code page.
+  elif iconv -f UTF-8 -t UTF-8 "$log" >/dev/null 2>&1; then tail -n 20 "$log" | sed 's/^/  /'
+  else tail -n 20 "$log" | iconv -f GBK -t UTF-8 -c | sed 's/^/  /'
+  fi
+}
+
+# main_window_appears WHAT FOLDER RUN LOG: the check that the main window of the Penloom.exe started from
+# FOLDER by the wine-run RUN (its output into LOG) comes up within 30 s. When it does not, or the run ends
+# first, it gives up on that Penloom (see give_up) and returns 1: every later step of the round would only
+# wait its whole time for a window that is not there.
+main_window_appears() {
+  local what="main window appears${1:+ $1}" dir=$2 run=$3 log=$4 deadline=
+  while :; do
+    if PENLOOM_TIMEOUT=20 drive wait 软件主界面 2000; then
+      echo "ok: $what"
+      return 0
+    fi
+    # Counted from the first answer: a new Wine prefix is set up first, with the driver waiting for it.
+    [ -z "$deadline" ] && deadline=$((SECONDS + 28))
+    if [ -n "$run" ] && ended "$run"; then
+      fail "$what: the run ended first"
+      break
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      fail "$what: none within 30 s"
+      break
+    fi
+  done
+  local round
+  round=$(printf '%s' "$1" | tr -c 'A-Za-z0-9' '-' | tr -s '-' | sed 's/^-//; s/-$//')
+  give_up "stuck-$(basename "$0" .sh)${round:+-$round}" "$dir" "$run" "$log"
+  return 1
 }

@@ -11,17 +11,18 @@ start_display
 for dpi in 96 144; do
   export PENLOOM_DPI=$dpi
   dir=$(make_program_folder "$exe")
-  "$root/scripts/wine-run" "$dir/Penloom.exe" &
+  "$root/scripts/wine-run" "$dir/Penloom.exe" >"$dir.log" 2>&1 &
   pid=$!
 
-  # The splash lives about half a second: watch for it natively.
-  for _ in $(seq 3000); do [ -n "$(x_window '启动界面……')" ] && break; sleep 0.01; done
+  # The splash lives about half a second: watch for it natively, for as long as the start may take.
+  deadline=$((SECONDS + 30))
+  until [ -n "$(x_window '启动界面……')" ] || ended "$pid" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.01; done
   splash=$(x_window '启动界面……')
   for _ in $(seq 300); do xwininfo -id "$splash" 2>/dev/null | grep -q IsViewable && break; sleep 0.005; done
   sleep 0.2
   shot '启动界面……' "splash-${dpi}dpi"
 
-  check "main window appears ($dpi dpi)" drive wait '软件主界面' 30000
+  main_window_appears "($dpi dpi)" "$dir" "$pid" "$dir.log" || continue
   sleep 1
   check "folders created" test -d "$dir/小说文件" -a -d "$dir/小说文件备份" -a -d "$dir/自动保存" -a -d "$dir/自动保存备份" -a -d "$dir/小说大纲"
   check "offline page written" cmp -s "$dir/index.htm" "$root/installer/payload/index.htm"
@@ -46,7 +47,7 @@ for dpi in 96 144; do
 
   # Closing backs up the chapter files and confirms it.
   close_main_window "$pid" "$dpi dpi"
-  rm -rf "$dir"
+  rm -rf "$dir" "$dir.log"
 done
 
 stop_display

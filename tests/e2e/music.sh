@@ -36,9 +36,9 @@ for dpi in 96 144; do
   a=$(win_path "$dir/歌/a.mp3") b=$(win_path "$dir/歌/b.mp3") x=$(win_path "$dir/歌/x.mp3")
   # Opened before: b, then a; the list shows a above b.
   printf '%s\r\n%s\r\n' "$b" "$a" | iconv -f UTF-8 -t GBK >"$dir/歌曲目录.gq"
-  "$root/scripts/wine-run" "$dir/Penloom.exe" 2>"$dir/penloom.log" &
+  "$root/scripts/wine-run" "$dir/Penloom.exe" >"$dir/penloom.log" 2>&1 &
   wine_run=$!
-  check "main window appears ($dpi dpi)" drive wait '软件主界面' 30000
+  main_window_appears "($dpi dpi)" "$dir" "$wine_run" "$dir/penloom.log" || continue
   drive click '软件主界面' 音乐
   check "the list holds the file's two songs, none selected" until_ok 10 selection_is '-1 of 2'
   drive select 软件主界面 "$list" 0

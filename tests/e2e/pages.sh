@@ -19,9 +19,9 @@ placeholder=输入网址或者指定关键词
 for dpi in 96 144; do
   export PENLOOM_DPI=$dpi
   dir=$(make_program_folder "$exe")
-  "$root/scripts/wine-run" "$dir/Penloom.exe" 2>"$work/penloom.log" &
+  "$root/scripts/wine-run" "$dir/Penloom.exe" >"$work/penloom-$dpi.log" 2>&1 &
   pid=$!
-  check "main window appears ($dpi dpi)" drive wait $main 30000
+  main_window_appears "($dpi dpi)" "$dir" "$pid" "$work/penloom-$dpi.log" || continue
 
   # ---- Page 1: the form, filled in as typed, exported ----
   check "大纲 shows the novel-settings page" until_ok 20 drive click $main 大纲

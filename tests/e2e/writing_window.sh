@@ -28,9 +28,9 @@ new_chapter() {
 for dpi in 96 144; do
   export PENLOOM_DPI=$dpi
   dir=$(make_program_folder "$exe")
-  "$root/scripts/wine-run" "$dir/Penloom.exe" &
+  "$root/scripts/wine-run" "$dir/Penloom.exe" >"$dir.log" 2>&1 &
   pid=$!
-  check "main window appears ($dpi dpi)" drive wait '软件主界面' 30000
+  main_window_appears "($dpi dpi)" "$dir" "$pid" "$dir.log" || continue
   drive click '软件主界面' 开始码字
   check "writing window opens ($dpi dpi)" drive wait '码字窗口' 20000
   sleep 1
@@ -81,7 +81,7 @@ for dpi in 96 144; do
   wait $!
   check "writing window closes" drive gone 码字窗口 20000
   close_main_window "$pid" "$dpi dpi"
-  rm -rf "$dir"
+  rm -rf "$dir" "$dir.log"
 done
 
 stop_display
