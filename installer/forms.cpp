@@ -33,7 +33,8 @@ const ControlDef kInstallerControls[] = {
     {.kind = Kind::Button, .name = u8"超级按钮1", .x = 426, .y = 189, .w = 64, .h = 25, .text = u8"自定义目录"},
     {.kind = Kind::TransparentLabel, .name = u8"标签1", .x = 13, .y = 256, .w = 504, .h = 16, .textColour = kLink,
      .handCursor = true},
-    {.kind = Kind::Button, .name = u8"安装", .x = 413, .y = 243, .w = 88, .h = 32, .text = u8"开始安装"},
+    {.kind = Kind::Button, .name = u8"安装", .x = 413, .y = 243, .w = 88, .h = 32, .text = u8"开始安装",
+     .defaultButton = true},
 };
 
 const ControlDef kProgressControls[] = {
@@ -57,6 +58,7 @@ const rt::WindowDef kInstallerWindow{
     .captionBar = true,
     .minimizeBox = false,
     .controls = kInstallerControls,
+    .escapeCloses = true,  // asks, as the close box does
 };
 
 const rt::WindowDef kProgressWindow{

@@ -32,6 +32,25 @@ MainWindow::MainWindow(Penloom& app) : rt::Window(forms::k软件主界面), app_
     on(u8"按钮_最小化", rt::Event::Clicked, [this] { setState(2); });
     on(u8"按钮_关闭", rt::Event::Clicked, [this] { requestDestroy(); });
     on(u8"按钮_开始码字", rt::Event::Clicked, [this] { app_.openWritingWindow(); });
+    onShortcut([this](rt::KeyInfo key) { return switchPageByKey(key); });
+}
+
+bool MainWindow::switchPageByKey(rt::KeyInfo key) {
+    // Ctrl+Tab and Ctrl+PageDown go on to the next page, with Shift (or PageUp) back, as tabbed windows do;
+    // each goes through its navigation button, so the music list and the help page are as a click leaves them.
+    static constexpr std::u8string_view kNavigation[] = {u8"按钮_码字", u8"按钮_大纲", u8"按钮_音乐", u8"按钮_搜索",
+                                                         u8"按钮_帮助"};
+    int step = 0;
+    if (key.key == VK_TAB && (key.modifiers == 1 || key.modifiers == 3)) step = key.modifiers == 1 ? 1 : -1;
+    if ((key.key == VK_NEXT || key.key == VK_PRIOR) && key.modifiers == 1) step = key.key == VK_NEXT ? 1 : -1;
+    if (step == 0) return false;
+    rt::Control& pages = control(u8"选择夹1");
+    const int count = static_cast<int>(std::size(kNavigation));
+    const int next = ((pages.currentPage() + step) % count + count) % count;
+    SendMessageW(control(kNavigation[next]).hwnd(), BM_CLICK, 0, 0);
+    if (!alive()) return true;
+    if (!focusFirstWithin(pages.pageWindow(pages.currentPage()))) control(kNavigation[next]).focus();
+    return true;
 }
 
 void MainWindow::created() {

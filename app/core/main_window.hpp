@@ -25,6 +25,7 @@ protected:
 private:
     void created();
     void showPage(int page);
+    bool switchPageByKey(rt::KeyInfo key);
     Penloom& app_;
     NovelSettingsPage novelSettings_{*this, app_};
     BrowserPage browser_{*this, app_};

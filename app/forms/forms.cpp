@@ -164,11 +164,11 @@ const ControlDef kMainControls[] = {
     {.kind = Kind::PictureButton, .name = u8"按钮_帮助", .x = 748, .y = 23, .w = 65, .h = 65, .text = u8"帮助",
      .picture = res::kNavHelp, .hoverPicture = res::kNavHelpHover},
     {.kind = Kind::PictureButton, .name = u8"按钮_托盘", .x = 756, .y = 2, .w = 40, .h = 20, .text = u8"托盘",
-     .picture = res::kCapTray, .hoverPicture = res::kCapTrayHover},
+     .picture = res::kCapTray, .hoverPicture = res::kCapTrayHover, .tabLast = true},
     {.kind = Kind::PictureButton, .name = u8"按钮_最小化", .x = 800, .y = 2, .w = 40, .h = 20, .text = u8"最小化",
-     .picture = res::kCapMin, .hoverPicture = res::kCapMinHover},
+     .picture = res::kCapMin, .hoverPicture = res::kCapMinHover, .tabLast = true},
     {.kind = Kind::PictureButton, .name = u8"按钮_关闭", .x = 845, .y = 2, .w = 40, .h = 20, .text = u8"关闭",
-     .picture = res::kCapClose, .hoverPicture = res::kCapCloseHover},
+     .picture = res::kCapClose, .hoverPicture = res::kCapCloseHover, .tabLast = true},
     {.kind = Kind::TransparentLabel, .name = u8"软件版本", .x = 293, .y = 563, .w = 304, .h = 16, .text = kVersionText,
      .textColour = kMuted},
 };
@@ -189,7 +189,8 @@ const ControlDef kWritingControls[] = {
     {.kind = Kind::IconList, .name = u8"目录框", .x = 4, .y = 88, .w = 111, .h = 280, .picture = res::kChapterItem},
     {.kind = Kind::Splitter, .name = u8"分隔条1", .x = 117, .y = 24, .w = 8, .h = 360},
     {.kind = Kind::TransparentLabel, .name = u8"透明标签8", .x = 141, .y = 9, .w = 72, .h = 16, .text = u8"章节内容："},
-    {.kind = Kind::MultiLineEdit, .name = u8"内容", .x = 128, .y = 35, .w = 496, .h = 327},
+    // Authors indent with Tab.
+    {.kind = Kind::MultiLineEdit, .name = u8"内容", .x = 128, .y = 35, .w = 496, .h = 327, .takesTab = true},
     // Lies over the editor when shown.
     {.kind = Kind::HtmlView, .name = u8"章节目录", .x = 128, .y = 35, .w = 112, .h = 80, .visible = false},
     // "本章字数：" is five full-width characters in 56 pixels: a point smaller keeps the colon.
@@ -197,9 +198,9 @@ const ControlDef kWritingControls[] = {
      .fontPoints = 8},
     {.kind = Kind::TransparentLabel, .name = u8"透明标签2", .x = 719, .y = 12, .w = 73, .h = 16, .text = u8"0", .fontPoints = 8},
     {.kind = Kind::PictureButton, .name = u8"码字最小化", .x = 716, .y = 2, .w = 40, .h = 20, .text = u8"最小化",
-     .picture = res::kCapMin, .hoverPicture = res::kCapMinHover},
+     .picture = res::kCapMin, .hoverPicture = res::kCapMinHover, .tabLast = true},
     {.kind = Kind::PictureButton, .name = u8"码字关闭", .x = 761, .y = 2, .w = 40, .h = 20, .text = u8"关闭",
-     .picture = res::kCapClose, .hoverPicture = res::kCapCloseHover},
+     .picture = res::kCapClose, .hoverPicture = res::kCapCloseHover, .tabLast = true},
     {.kind = Kind::GroupBox, .name = u8"分组框1", .x = 632, .y = 40, .w = 152, .h = 216, .text = u8"字体、文本颜色设置"},
     {.kind = Kind::Button, .name = u8"字体设置", .x = 24, .y = 32, .w = 112, .h = 24, .text = u8"字体设置", .parent = u8"分组框1"},
     {.kind = Kind::Label, .name = u8"标签1", .x = 24, .y = 113, .w = 64, .h = 16, .text = u8"背景颜色：", .parent = u8"分组框1"},
@@ -268,6 +269,7 @@ const rt::WindowDef k历史管理{
     .captionBar = true,
     .minimizeBox = false,
     .controls = kHistoryControls,
+    .escapeCloses = true,
 };
 
 const rt::WindowDef k码字窗口{

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -134,6 +135,25 @@ LRESULT labelMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, OwnControl* s) {
             // A label with the hand pointer acts on the press itself, not on a completed click.
             if (s->def->handCursor) clickPicture(h);
             return 0;
+        // A link is a button to the keyboard: focused by Tab, pressed by Space (Enter: the message loop).
+        case WM_GETDLGCODE: return s->def->handCursor ? DLGC_BUTTON : 0;
+        case BM_CLICK:
+            if (s->def->handCursor && IsWindowEnabled(h)) clickPicture(h);
+            return 0;
+        case WM_KEYDOWN:
+            if (s->def->handCursor && wp == VK_SPACE) s->pressed = true;
+            return 0;
+        case WM_KEYUP:
+            if (s->def->handCursor && wp == VK_SPACE && s->pressed) {
+                s->pressed = false;
+                clickPicture(h);
+            }
+            return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            s->pressed = false;
+            InvalidateRect(h, nullptr, FALSE);
+            break;
         case WM_PAINT:
             paintBuffered(h, [&](HDC dc, const RECT& rc) {
                 int n = GetWindowTextLengthW(h);
@@ -148,6 +168,14 @@ LRESULT labelMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, OwnControl* s) {
                 SetTextColor(dc, s->def->textColour != CLR_INVALID ? s->def->textColour : RGB(31, 58, 95));
                 RECT r = rc;
                 DrawTextW(dc, text.c_str(), n, &r, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+                if (s->def->handCursor && GetFocus() == h && !(SendMessageW(h, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
+                    // Around the text as drawn, not the whole label.
+                    RECT used = rc;
+                    DrawTextW(dc, text.c_str(), n, &used, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+                    used.right = std::min(used.right + 2, rc.right);
+                    used.bottom = std::min(used.bottom + 1, rc.bottom);
+                    DrawFocusRect(dc, &used);
+                }
                 SelectObject(dc, oldFont);
             });
             return 0;
@@ -340,7 +368,7 @@ HWND createControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
         case Kind::TransparentLabel:
             cls = kLabelClass;
             // It paints what lies behind it: a control above it must not be painted over.
-            style |= WS_CLIPSIBLINGS;
+            style |= WS_CLIPSIBLINGS | (d.handCursor ? WS_TABSTOP : 0);
             param = new OwnControl{&d, topLevel};
             break;
         case Kind::PageControl:
@@ -357,7 +385,7 @@ HWND createControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
         case Kind::Button:
             if (d.handCursor) return createMoreControl(d, parent, id, topLevel);
             cls = WC_BUTTONW;
-            style |= WS_TABSTOP | BS_PUSHBUTTON;
+            style |= WS_TABSTOP | (d.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
             break;
         case Kind::Edit:
             cls = WC_EDITW;

@@ -38,7 +38,7 @@ void paintBuffered(HWND h, const std::function<void(HDC, const RECT&)>& draw);
 void registerOwnClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, UINT style);
 
 // The push-button part of our clickable controls: the mouse presses it (captured) and it acts when
-// released over it; BM_CLICK, Space and Enter act at once. Returns whether msg was handled (result 0).
+// released over it; BM_CLICK acts at once, Space when released. Returns whether msg was handled (result 0).
 template <class Act>
 bool pushButtonMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool& pressed, Act act) {
     switch (msg) {
@@ -68,10 +68,28 @@ bool pushButtonMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool& pressed, Ac
         case BM_CLICK:
             if (IsWindowEnabled(h)) act();
             return true;
+        // Space presses and releases as the left button does; Enter is the message loop's (BM_CLICK). A
+        // release without its press (the key went down elsewhere) does nothing.
+        case WM_KEYDOWN:
+            if (wp != VK_SPACE) return false;
+            if (!pressed) {
+                pressed = true;
+                InvalidateRect(h, nullptr, FALSE);
+            }
+            return true;
         case WM_KEYUP:
-            if (wp != VK_SPACE && wp != VK_RETURN) return false;
+            if (wp != VK_SPACE) return false;
+            if (!pressed || GetCapture() == h) return true;
+            pressed = false;
+            InvalidateRect(h, nullptr, FALSE);
             act();
             return true;
+        case WM_KILLFOCUS:
+            if (pressed && GetCapture() != h) {
+                pressed = false;
+                InvalidateRect(h, nullptr, FALSE);
+            }
+            return false;
         default:
             return false;
     }

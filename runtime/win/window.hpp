@@ -65,6 +65,11 @@ struct ControlDef {
     bool handCursor = false;
     // Timers: stopped before each tick's handler runs; setTimerPeriod starts it again from the beginning.
     bool oneShot = false;
+    // Keyboard: Tab typed here is text (Ctrl+Tab and Shift+Tab move on); visited after every other
+    // control (a drawn caption's buttons); pressed by Enter wherever the focus is not on another button.
+    bool takesTab = false;
+    bool tabLast = false;
+    bool defaultButton = false;
 };
 
 // Menus of a window; items are bound like controls, by name, with Event::Clicked.
@@ -95,6 +100,7 @@ struct WindowDef {
     bool systemMenu = true;            // with a caption bar: false leaves the title without menu and buttons
     bool startMaximised = false;
     int backgroundBand = 0;  // > 0: the picture is a top band this many design pixels high, stretched across only
+    bool escapeCloses = false;  // Esc asks the window to close, as the close box does
 };
 
 enum class Event { Clicked, Tick, SelectionChanged, KeyDown, KeyUp, Changed, FocusGained, DoubleClicked, FocusLost };
@@ -125,6 +131,10 @@ public:
     void setPosition(int value);
     [[nodiscard]] int currentPage() const;
     void setCurrentPage(int page);
+    // The container of one page of a page control; null for any other index or control.
+    [[nodiscard]] HWND pageWindow(int page) const {
+        return page >= 0 && page < static_cast<int>(pages_.size()) ? pages_[static_cast<std::size_t>(page)] : nullptr;
+    }
     // Timers: 0 stops.
     void setTimerPeriod(int ms);
     [[nodiscard]] int timerPeriod() const { return timerPeriod_; }
@@ -184,6 +194,9 @@ public:
     void onDestroying(std::function<void()> handler) { destroying_ = std::move(handler); }
     void onCanClose(std::function<bool()> handler) { canClose_ = std::move(handler); }
     void onTray(std::function<void(int)> handler) { tray_ = std::move(handler); }
+    // Keys pressed anywhere in the window, before the focused control and the keyboard's own moves see
+    // them; answering true keeps the key from both.
+    void onShortcut(std::function<bool(KeyInfo)> handler) { shortcut_ = std::move(handler); }
     void on(std::u8string_view control, Event event, std::function<void()> handler);
     void onKey(std::u8string_view control, Event event, std::function<void(KeyInfo)> handler);
     // Splitter released: its left before the drag and the target left, in design pixels.
@@ -204,6 +217,16 @@ public:
     void runModal();
     // Carried out when control returns to the event loop, after the about-to-be-destroyed event.
     void requestDestroy();
+
+    // The controls Tab visits now, in order: visible, enabled, in reading order (a group's members
+    // together), those marked tabLast at the end; a web view stands for its own focusable parts.
+    [[nodiscard]] std::vector<HWND> keyboardStops() const;
+    // Tab's move: the next (or previous) stop after the focused one, the focus cue shown.
+    void moveFocus(bool forward);
+    // The first stop within `container` (a page, a group) gets the focus; false when it has none.
+    bool focusFirstWithin(HWND container);
+    // Tab, Enter and Esc for this window; true when the key was used. Called from the message loops.
+    bool dialogKey(const MSG& msg);
 
     [[nodiscard]] HWND hwnd() const { return hwnd_; }
     [[nodiscard]] bool alive() const { return hwnd_ != nullptr; }
@@ -279,6 +302,12 @@ private:
     std::function<void()> created_, destroying_;
     std::function<bool()> canClose_;
     std::function<void(int)> tray_;
+    std::function<bool(KeyInfo)> shortcut_;
+    HWND lastFocus_ = nullptr;  // the control that had the focus when the window was last deactivated
+    void focusStop(HWND stop);
+    // The focus back on the control that had it, or on the first stop; false when there is none.
+    bool restoreFocus();
+    [[nodiscard]] Control* controlOwning(HWND h);
 };
 
 // The program ends when its last window is gone; tests replace what happens then.
@@ -299,6 +328,9 @@ public:
 int runMessageLoop();
 // Pumps pending messages without blocking; returns false once WM_QUIT was seen.
 bool pumpMessages();
+// The keyboard's dialog keys for whichever of our windows the message is for; true when used (then the
+// message is not to be translated or dispatched). Every message loop of ours calls it.
+bool translateDialogKey(const MSG& msg);
 
 // True for a window of ours whose destruction has been requested.
 [[nodiscard]] bool isDestroyPending(HWND hwnd);

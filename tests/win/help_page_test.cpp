@@ -297,7 +297,8 @@ TEST_F(HelpPageTest, LinksShowTheHandPointerAndTheButtonTakesTheKeyboard) {
     SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
     EXPECT_TRUE(shell.empty()) << "a button acts when released";
     SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
-    SendMessageW(button, WM_KEYUP, VK_SPACE, 0);
+    SendMessageW(button, WM_KEYDOWN, VK_SPACE, 1);
+    SendMessageW(button, WM_KEYUP, VK_SPACE, 0xC0000001);
     EXPECT_EQ(shell.size(), 2u);
     EXPECT_TRUE(GetWindowLongW(button, GWL_STYLE) & WS_TABSTOP);
 }

@@ -251,8 +251,8 @@ TEST_F(RuntimeTest, APageThatGoesTakesTheKeyboardFocusWithIt) {
     EXPECT_EQ(lost, 0);
     pages.setCurrentPage(1);
     EXPECT_EQ(lost, 1);
-    EXPECT_EQ(GetFocus(), w.hwnd());
-    SendMessageW(w.hwnd(), WM_CHAR, 'x', 1);
+    EXPECT_EQ(GetFocus(), pages.hwnd()) << "the tabs, where the keyboard can choose the page again";
+    SendMessageW(GetFocus(), WM_CHAR, 'x', 1);
     EXPECT_EQ(w.control(u8"编辑框1").text(), "");
 }
 
@@ -315,7 +315,16 @@ TEST_F(RuntimeTest, OwnClickableControlsActOnlyOnACompletedPress) {
          {{WM_LBUTTONDOWN, MK_LBUTTON, inside}, {WM_LBUTTONUP, 0, inside}, {WM_LBUTTONDBLCLK, MK_LBUTTON, inside},
           {WM_LBUTTONUP, 0, inside}},
          true, 2},
-        {"Space, Enter and another key", {{WM_KEYUP, VK_SPACE, 0}, {WM_KEYUP, VK_RETURN, 0}, {WM_KEYUP, 'A', 0}}, true, 2},
+        // Enter is the message loop's (it sends BM_CLICK); a Space that went down elsewhere presses nothing.
+        {"Space pressed and released, a lone Space release, Enter and another key",
+         {{WM_KEYDOWN, VK_SPACE, 1},
+          {WM_KEYUP, VK_SPACE, 0xC0000001},
+          {WM_KEYUP, VK_SPACE, 0xC0000001},
+          {WM_KEYDOWN, VK_RETURN, 1},
+          {WM_KEYUP, VK_RETURN, 0xC0000001},
+          {WM_KEYUP, 'A', 0}},
+         true, 1},
+        {"Space released after the focus went", {{WM_KEYDOWN, VK_SPACE, 1}, {WM_KILLFOCUS, 0, 0}, {WM_KEYUP, VK_SPACE, 0}}, true, 0},
         {"BM_CLICK", {{BM_CLICK, 0, 0}}, true, 1},
         {"BM_CLICK while disabled", {{BM_CLICK, 0, 0}}, false, 0},
     };

@@ -1,7 +1,10 @@
 #include "support.hpp"
 
+#include "runtime/win/window.hpp"
+
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -78,6 +81,7 @@ bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
         if (std::chrono::steady_clock::now() > end) return false;
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (rt::translateDialogKey(msg)) continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -89,6 +93,63 @@ bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
 void pumpFor(int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     (void)pumpUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
+}
+
+namespace {
+// Whatever is queued, as the program's message loop handles it.
+void drainQueue() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (rt::translateDialogKey(msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+}  // namespace
+
+void pressKey(UINT vk, std::initializer_list<int> held) {
+    BYTE state[256] = {};
+    for (int k : held) state[k] = 0x80;
+    SetKeyboardState(state);
+    const bool alt = std::find(held.begin(), held.end(), VK_MENU) != held.end();
+    HWND target = GetFocus();
+    if (!target) target = GetActiveWindow();
+    PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1);
+    drainQueue();
+    // The key comes up where the focus is now, as a real key does.
+    HWND now = GetFocus();
+    PostMessageW(now ? now : target, alt ? WM_SYSKEYUP : WM_KEYUP, vk, 0xC0000001);
+    drainQueue();
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+}
+
+std::u8string focusedName(rt::Window& w) {
+    HWND focus = GetFocus();
+    if (!focus) return {};
+    for (const rt::ControlDef& d : w.def().controls) {
+        HWND h = w.control(d.name).hwnd();
+        if (h && (h == focus || IsChild(h, focus))) {
+            // Containers hold their members: the innermost wins.
+            std::u8string name(d.name);
+            for (const rt::ControlDef& inner : w.def().controls) {
+                HWND i = w.control(inner.name).hwnd();
+                if (i && i != h && IsChild(h, i) && (i == focus || IsChild(i, focus))) name = inner.name;
+            }
+            return name;
+        }
+    }
+    return focus == w.hwnd() ? u8"(window)" : u8"(elsewhere)";
+}
+
+std::vector<std::u8string> tabWalk(rt::Window& w, int presses, bool back) {
+    std::vector<std::u8string> out;
+    for (int i = 0; i < presses; ++i) {
+        if (back) pressKey(VK_TAB, {VK_SHIFT});
+        else pressKey(VK_TAB);
+        out.push_back(focusedName(w));
+    }
+    return out;
 }
 
 fs::path sourceDir() { return fs::path(L"Z:" PENLOOM_SOURCE_DIR_W); }

@@ -4,8 +4,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+namespace rt {
+class Window;
+}
 
 namespace testing_win {
 
@@ -65,6 +70,14 @@ public:
 private:
     fs::path dir_;
 };
+
+// A key as the keyboard gives it to the focused control: down and up through the queue and the message
+// loop's own keys (Tab, Enter, Esc), translated, with these keys (VK_CONTROL, VK_SHIFT, VK_MENU) held.
+void pressKey(UINT vk, std::initializer_list<int> held = {});
+// The name of the control of `w` that has the focus or holds it (a web view's part); empty for none.
+[[nodiscard]] std::u8string focusedName(rt::Window& w);
+// The names the focus visits on `presses` presses of Tab (Shift+Tab when back), from where it is.
+[[nodiscard]] std::vector<std::u8string> tabWalk(rt::Window& w, int presses, bool back = false);
 
 // Dispatches messages until the condition holds or the time is up; returns the condition.
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000);

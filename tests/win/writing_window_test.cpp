@@ -728,6 +728,8 @@ TEST_F(WritingWindowTest, GainingTheFocusSelectsTheWholeTextOfBothBoxes) {
     setText(u8"内容", L"正文");
     caretAt(u8"名称", 1);
     caretAt(u8"内容", 1);
+    // The window opens with the focus in 名称 already: it has to come back to it.
+    SetFocus(h(u8"目录框"));
     SetFocus(h(u8"名称"));
     EXPECT_EQ(selection(u8"名称"), std::make_pair(0, 3));
     SetFocus(h(u8"内容"));
