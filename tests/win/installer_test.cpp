@@ -597,3 +597,51 @@ TEST_F(InstallerTest, RealTimerCountsEveryValueOnceAndAltF4DoesNotStopIt) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the keyboard
+
+TEST_F(InstallerTest, TheKeyboardReachesEveryControlAndEnterAndEscDoWhatTheirButtonsDo) {
+    int browsed = 0;
+    rt::setBrowseForFolderHook([&](const std::wstring&) {
+        ++browsed;
+        return std::wstring();
+    });
+    std::vector<std::wstring> opened;
+    rt::setShellOpenHook([&](const std::wstring& what) { opened.push_back(what); });
+    MessageBoxResponder responder(IDNO);
+    open();
+    SetForegroundWindow(window->hwnd());
+    pumpFor(50);
+    using Names = std::vector<std::u8string>;
+    EXPECT_EQ(focusedName(*window), u8"编辑框_版本号");
+    EXPECT_EQ(tabWalk(*window, 5), (Names{u8"编辑框2", u8"超级按钮1", u8"安装", u8"标签1", u8"编辑框_版本号"}));
+    EXPECT_EQ(tabWalk(*window, 2, true), (Names{u8"标签1", u8"安装"}));
+
+    SetFocus(window->control(u8"超级按钮1").hwnd());
+    pressKey(VK_RETURN);
+    EXPECT_EQ(browsed, 1) << "Enter on 自定义目录 browses";
+    SetFocus(window->control(u8"标签1").hwnd());
+    pressKey(VK_SPACE);
+    EXPECT_EQ(opened.size(), 1u) << "Space on the forum link opens it";
+    EXPECT_TRUE(responder.boxes().empty());
+
+    // Esc asks as the close box does; No keeps the window and the folder text.
+    setText(box(), L"E:\\Work\\Penloom");
+    pressKey(VK_ESCAPE);
+    pumpFor(50);
+    ASSERT_EQ(responder.boxes().size(), 1u);
+    EXPECT_EQ(responder.boxes()[0].caption, L"是否退出安装");
+    EXPECT_TRUE(window->alive());
+    EXPECT_EQ(text(box()), L"E:\\Work\\Penloom");
+
+    // Enter where no button has the focus is 开始安装's: here refused for its relative folder, nothing written.
+    responder.clear();
+    responder.setButton(IDOK);
+    setText(box(), L"Penloom");
+    SetFocus(window->control(u8"编辑框_版本号").hwnd());
+    pressKey(VK_RETURN);
+    pumpFor(50);
+    ASSERT_EQ(responder.boxes().size(), 1u);
+    EXPECT_NE(responder.boxes()[0].text.find(L"不是完整的安装目录"), std::wstring::npos);
+    EXPECT_TRUE(window->alive());
+}
