@@ -290,7 +290,9 @@ HWND createMoreControl(const ControlDef& d, HWND parent, int id, HWND topLevel) 
         default:
             return nullptr;
     }
-    std::wstring text = toWide(gbk(d.text));
+    // A picker draws no text, but screen readers announce its window text: its name where the definition gives none.
+    const bool named = d.kind == Kind::ColourPicker && d.text.empty();
+    std::wstring text = toWide(gbk(named ? d.name : d.text));
     HWND h = CreateWindowExW(ex, cls, text.c_str(), style, 0, 0, 0, 0, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, state);
     if (!h) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "runtime/media_file.hpp"
+#include "runtime/text.hpp"
 #include "runtime/win/controls.hpp"
 #include "runtime/win/media_worker.hpp"
 
@@ -443,8 +444,10 @@ void registerMediaPlayerClass(HINSTANCE instance) {
 
 HWND createMediaPlayer(const ControlDef& d, HWND parent, int id) {
     auto* player = new MediaPlayer();
-    HWND h = CreateWindowExW(0, kClass, L"", WS_CHILD | WS_TABSTOP | (d.visible ? WS_VISIBLE : 0), 0, 0, 0, 0, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), player);
+    // Never drawn, but what screen readers announce: the definition's text, else the control's name.
+    const std::wstring text = toWide(gbk(d.text.empty() ? d.name : d.text));
+    HWND h = CreateWindowExW(0, kClass, text.c_str(), WS_CHILD | WS_TABSTOP | (d.visible ? WS_VISIBLE : 0), 0, 0, 0, 0,
+                             parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), player);
     if (!h) delete player;
     return h;
 }
