@@ -251,6 +251,7 @@ struct HistoryVisit {
     bool seen = false;
     HWND main = nullptr;
     bool mainEnabled = true;
+    bool closeAfter = true;  // false: the act closes the window itself
 };
 HistoryVisit* g_visit = nullptr;
 
@@ -263,14 +264,15 @@ void CALLBACK visitHistory(HWND, UINT, UINT_PTR id, DWORD) {
     g_visit->shown = windowText(box);
     g_visit->mainEnabled = IsWindowEnabled(g_visit->main) != FALSE;
     if (g_visit->act) g_visit->act(box);
-    PostMessageW(found[0], WM_CLOSE, 0, 0);
+    if (g_visit->closeAfter) PostMessageW(found[0], WM_CLOSE, 0, 0);
 }
 
 class HistoryTest : public MusicPageTest {
 protected:
-    HistoryVisit visit(std::function<void(HWND)> act = {}) {
+    HistoryVisit visit(std::function<void(HWND)> act = {}, bool closeAfter = true) {
         HistoryVisit v;
         v.act = std::move(act);
+        v.closeAfter = closeAfter;
         v.main = main().hwnd();
         g_visit = &v;
         SetTimer(nullptr, 0, 20, visitHistory);
@@ -311,6 +313,30 @@ TEST_F(HistoryTest, EditsAreWrittenAsTypedAndReachTheListAtTheNextReload) {
     });
     EXPECT_TRUE(fs::exists(songFile()));
     EXPECT_EQ(fs::file_size(songFile()), 0u);
+}
+
+TEST_F(HistoryTest, TabStaysInTheBoxEnterBreaksTheLineAndEscClosesWritingItBack) {
+    writeSongs("A\r\n");
+    start();
+    static bool fallback = false;
+    fallback = false;
+    visit(
+        [](HWND box) {
+            SetFocus(box);
+            SendMessageW(box, EM_SETSEL, 3, 3);
+            for (UINT key : {VK_TAB, VK_RETURN, VK_ESCAPE}) PostMessageW(box, WM_KEYDOWN, key, 1);
+            // Were Esc not to close it, the test would wait here for ever.
+            SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR id, DWORD) {
+                KillTimer(nullptr, id);
+                for (HWND h : windowsTitled(L"历史管理")) {
+                    fallback = true;
+                    PostMessageW(h, WM_CLOSE, 0, 0);
+                }
+            });
+        },
+        false);
+    EXPECT_FALSE(fallback) << "Esc closed the window";
+    EXPECT_EQ(readBytes(songFile()), "A\r\n\r\n") << "no tab typed, one line break, written back on Esc";
 }
 
 TEST_F(HistoryTest, WithoutAFileOpeningAndClosingMakesAnEmptyOne) {
