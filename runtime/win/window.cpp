@@ -1,6 +1,7 @@
 #include "runtime/win/window.hpp"
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <windowsx.h>
 
@@ -8,6 +9,7 @@
 
 #include "runtime/tab_order.hpp"
 #include "runtime/text.hpp"
+#include "runtime/win/accessible.hpp"
 #include "runtime/win/controls.hpp"
 #include "runtime/win/controls_more.hpp"
 #include "runtime/win/media_player.hpp"
@@ -917,6 +919,52 @@ void Window::buildControls() {
         for (HWND page : c->pages_) SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     layoutControls();
+    nameControls();
+}
+
+std::wstring Window::labelFor(const Control& c) const {
+    // The label a reader sees for a box: on its line to its left, else just above it, in the same container.
+    const HWND container = GetParent(c.hwnd_);
+    const Control::Bounds& b = c.bounds_;
+    const Control* best = nullptr;
+    int bestScore = 0;
+    for (const Control* l : order_) {
+        const ControlDef& d = *l->def_;
+        if ((d.kind != Kind::Label && d.kind != Kind::TransparentLabel) || d.handCursor || d.text.empty()) continue;
+        if (!l->hwnd_ || GetParent(l->hwnd_) != container) continue;
+        const Control::Bounds& a = l->bounds_;
+        const bool sameLine = a.y < b.y + b.h && a.y + a.h > b.y && a.x + a.w <= b.x + 4 && b.x - (a.x + a.w) < 40;
+        const bool above = a.y + a.h <= b.y + 4 && b.y - (a.y + a.h) < 30 && a.x < b.x + b.w && a.x + a.w > b.x;
+        // Nearer is better; a label on the line beats one above.
+        const int score = sameLine ? 10000 - (b.x - (a.x + a.w)) : above ? 5000 - (b.y - (a.y + a.h)) : 0;
+        if (score > bestScore) {
+            best = l;
+            bestScore = score;
+        }
+    }
+    if (!best) return {};
+    std::wstring name = toWide(gbk(best->def_->text));
+    while (!name.empty() && (name.back() == L'\uFF1A' || name.back() == L':' || name.back() == L' ')) name.pop_back();
+    return name;
+}
+
+void Window::nameControls() {
+    for (Control* c : order_) {
+        if (!c->hwnd_) continue;
+        const ControlDef& d = *c->def_;
+        // Pictures say nothing to a screen reader: their text names them, as buttons.
+        if (d.kind == Kind::PictureButton || d.kind == Kind::ColourPicker) {
+            std::wstring name = d.kind == Kind::ColourPicker ? labelFor(*c) : std::wstring();
+            if (name.empty()) name = wide(d.text.empty() ? d.name : d.text);
+            setAccessibleName(c->hwnd_, std::move(name), ROLE_SYSTEM_PUSHBUTTON);
+            continue;
+        }
+        if (d.kind == Kind::Edit || d.kind == Kind::MultiLineEdit || d.kind == Kind::ListBox || d.kind == Kind::IconList) {
+            // A box's text is its content; its name is the label beside it.
+            if (std::wstring name = labelFor(*c); !name.empty()) setAccessibleName(c->hwnd_, std::move(name));
+        }
+        if (d.kind == Kind::ListBox) answerListTexts(c->hwnd_, &c->items_);
+    }
 }
 
 void Window::layoutControls() {

@@ -265,6 +265,9 @@ private:
     void buildControls();
     void keep(std::unique_ptr<Control> c);
     void layoutControls();
+    // Names for screen readers where a control's own text does not name it.
+    void nameControls();
+    [[nodiscard]] std::wstring labelFor(const Control& c) const;
     void applyFonts();
     HWND containerFor(const ControlDef& def);
     Control* controlByHwnd(HWND h);

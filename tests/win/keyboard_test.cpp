@@ -2,6 +2,8 @@
 // window of the test's own whose definition lists its controls out of reading order on purpose.
 #include <windows.h>
 
+#include <oleacc.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +70,27 @@ protected:
 };
 
 using Names = std::vector<std::u8string>;
+
+// What a screen reader hears for a control: its name and role.
+std::pair<std::wstring, long> heard(HWND h) {
+    IAccessible* acc = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&acc))) || !acc) {
+        return {L"(none)", 0};
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    std::wstring out;
+    if (SUCCEEDED(acc->get_accName(self, &name)) && name) out = name;
+    SysFreeString(name);
+    VARIANT role{};
+    long r = 0;
+    if (SUCCEEDED(acc->get_accRole(self, &role)) && role.vt == VT_I4) r = role.lVal;
+    acc->Release();
+    return {out, r};
+}
 
 TEST_F(KeyboardTest, TheFirstStopHasTheFocusWhenTheWindowOpens) { EXPECT_EQ(focusedName(w), u8"名字"); }
 
@@ -335,6 +358,45 @@ TEST_F(AppKeyboardTest, TheKeyboardGoesFromTheNameThroughTheListIntoTheTextAndTa
     EXPECT_EQ(chapters(), before + 1);
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_EQ(focusedName(w()), u8"名称");
+}
+
+
+TEST_F(AppKeyboardTest, ScreenReadersHearTheLabelOfABoxAndTheTextOfAPicture) {
+    start();
+    struct Case {
+        std::u8string_view control;
+        std::wstring name;
+        long role;  // 0: whatever the system's own object says
+    };
+    const Case mainCases[] = {
+        {u8"按钮_码字", L"码字", ROLE_SYSTEM_PUSHBUTTON},
+        {u8"按钮_开始码字", L"开始码字", ROLE_SYSTEM_PUSHBUTTON},
+        {u8"按钮_关闭", L"关闭", ROLE_SYSTEM_PUSHBUTTON},
+        {u8"小说名称", L"小说名称", 0},
+        {u8"起因", L"起因", 0},
+        {u8"编辑框2", L"本机的 Penloom 主程序", 0},
+    };
+    for (const Case& c : mainCases) {
+        const auto [name, role] = heard(main().control(c.control).hwnd());
+        EXPECT_EQ(name, c.name) << reinterpret_cast<const char*>(c.control.data());
+        if (c.role) EXPECT_EQ(role, c.role) << reinterpret_cast<const char*>(c.control.data());
+    }
+    main().requestDestroy();
+    pumpUntil([&] { return !main().alive(); });
+    app.reset();
+    open();
+    const Case writingCases[] = {
+        {u8"名称", L"章节名称", 0},
+        {u8"内容", L"章节内容", 0},
+        {u8"背景颜色", L"背景颜色", ROLE_SYSTEM_PUSHBUTTON},
+        {u8"文本颜色", L"文本颜色", ROLE_SYSTEM_PUSHBUTTON},
+        {u8"码字关闭", L"关闭", ROLE_SYSTEM_PUSHBUTTON},
+    };
+    for (const Case& c : writingCases) {
+        const auto [name, role] = heard(h(c.control));
+        EXPECT_EQ(name, c.name) << reinterpret_cast<const char*>(c.control.data());
+        if (c.role) EXPECT_EQ(role, c.role) << reinterpret_cast<const char*>(c.control.data());
+    }
 }
 
 }  // namespace
