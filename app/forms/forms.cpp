@@ -22,6 +22,14 @@ constexpr std::u8string_view kReleaseNotes =
     u8"\r\n    （1）界面大改版、小更新！\r\n \r\n    （2）新增大钢设定工具、V1.0版。\r\n\r\n    （3）按钮美化、界面优化。\r\n\r\n    （4）本地音乐播放器、新增历史记录管理器。\r\n\r\n    （5）修复软件无法更新的问题。\r\n\r\n    （6）修复码字窗口、章节列表框无法正常显示问题。\r\n\r\n    （7）新增章节查看。（码字窗口）    \r\n\r\n    （8）修复部分BUG。\r\n\r\n    （9）还完善了一下些七八糟的功能。";
 constexpr std::u8string_view kHelpText =
     u8"没有什么好说的，大家还是看一下视频教程吧……\r\n      \r\n\r\n    软件运行后大家一定要多测试几遍、看看哪些按键有哪些功能，熟悉一下、要不然小说被自己点丢了找谁哭去啊！\r\n\r\n\r\n【建议大家看一看视频教程。】";
+// The keys, where an author looks for help; the help text itself stays as it is.
+constexpr std::u8string_view kKeyboardNote =
+    u8"键盘操作\r\n"
+    u8"Tab / Shift+Tab：在按钮、输入框和列表之间前后移动\r\n"
+    u8"Enter 或空格：按下有焦点的按钮；Esc：关闭对话框和“历史管理”\r\n"
+    u8"Ctrl+Tab / Ctrl+Shift+Tab（或 Ctrl+PageDown / PageUp）：切换主界面的页面\r\n"
+    u8"码字窗口：正文中 Tab 输入制表符，Ctrl+Tab 离开正文；Ctrl+A 全选\r\n"
+    u8"播放器：空格 播放/暂停，←/→ 后退/前进，Home 回到开头；列表中 Enter 播放";
 constexpr std::u8string_view kSimplerEditionNote =
     u8"不想安装也行：只把 Penloom.exe 复制到任意文件夹就能运行，第一次运行会自己建立空白的章节库。新版本请到 Inkhall 论坛查看。";
 
@@ -171,6 +179,9 @@ const ControlDef kMainControls[] = {
      .picture = res::kCapClose, .hoverPicture = res::kCapCloseHover, .tabLast = true},
     {.kind = Kind::TransparentLabel, .name = u8"软件版本", .x = 293, .y = 563, .w = 304, .h = 16, .text = kVersionText,
      .textColour = kMuted},
+    // Last, so the controls before it keep their identifiers; over the blank lines of 帮助, like 标签3.
+    {.kind = Kind::Label, .name = u8"标签_键盘", .x = 16 - kLeafX, .y = 172 - kLeafY, .w = 460, .h = 190, .text = kKeyboardNote,
+     .parent = u8"说明夹", .page = 1, .background = kPaper, .textColour = kMuted},
 };
 
 const ControlDef kSplashControls[] = {

@@ -586,3 +586,31 @@ TEST_F(HelpPageTest, EveryControlOfTheMainWindowHasItsOwnName) {
 }
 
 }  // namespace
+
+TEST_F(HelpPageTest, TheKeysAreListedInTheBlankLinesOfTheHelpTextCoveringNoneOfIt) {
+    start();
+    click(u8"按钮_帮助");
+    HWND help = hwnd(u8"帮助"), keys = hwnd(u8"标签_键盘");
+    const std::string note = text(u8"标签_键盘");
+    for (const char8_t* key : {u8"Tab", u8"Shift+Tab", u8"Enter", u8"Esc", u8"Ctrl+Tab", u8"Ctrl+A"}) {
+        EXPECT_NE(note.find(gbk(key)), std::string::npos) << rt::toUtf8(gbk(key));
+    }
+    RECT k{}, box{};
+    GetWindowRect(keys, &k);
+    GetWindowRect(help, &box);
+    RECT inside{};
+    EXPECT_TRUE(IntersectRect(&inside, &k, &box) && EqualRect(&inside, &k)) << "within the help box";
+    for (auto other : {u8"按钮_视频教程", u8"标签3"}) {
+        RECT o{}, overlap{};
+        GetWindowRect(hwnd(other), &o);
+        EXPECT_FALSE(IntersectRect(&overlap, &k, &o)) << rt::toUtf8(gbk(other));
+    }
+    // The last line of the help text that holds anything ends above the list.
+    const std::wstring all = rt::toWide(text(u8"帮助"));
+    const std::size_t last = all.find_last_not_of(L" \r\n");
+    ASSERT_NE(last, std::wstring::npos);
+    const LRESULT at = SendMessageW(help, EM_POSFROMCHAR, last, 0);
+    POINT p{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    ClientToScreen(help, &p);
+    EXPECT_LT(p.y, k.top);
+}
