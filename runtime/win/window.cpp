@@ -637,8 +637,10 @@ bool Window::dialogKey(const MSG& msg) {
     const int key = static_cast<int>(msg.wParam);
     const int mods = currentModifiers();
     HWND self = hwnd_;
-    if (shortcut_ && shortcut_(KeyInfo{key, mods, nullptr})) return true;
-    if (!IsWindow(self) || hwnd_ != self) return true;  // the shortcut closed the window
+    for (std::size_t i = 0; i < shortcuts_.size(); ++i) {
+        if (shortcuts_[i] && shortcuts_[i](KeyInfo{key, mods, nullptr})) return true;
+        if (!IsWindow(self) || hwnd_ != self) return true;  // the shortcut closed the window
+    }
     Control* focused = controlOwning(GetFocus());
     const ControlDef* fd = focused ? focused->def_ : nullptr;
     switch (key) {

@@ -195,8 +195,9 @@ public:
     void onCanClose(std::function<bool()> handler) { canClose_ = std::move(handler); }
     void onTray(std::function<void(int)> handler) { tray_ = std::move(handler); }
     // Keys pressed anywhere in the window, before the focused control and the keyboard's own moves see
-    // them; answering true keeps the key from both.
-    void onShortcut(std::function<bool(KeyInfo)> handler) { shortcut_ = std::move(handler); }
+    // them; answering true keeps the key from both and from later shortcut handlers (asked in the order
+    // they were added).
+    void onShortcut(std::function<bool(KeyInfo)> handler) { shortcuts_.push_back(std::move(handler)); }
     void on(std::u8string_view control, Event event, std::function<void()> handler);
     void onKey(std::u8string_view control, Event event, std::function<void(KeyInfo)> handler);
     // Splitter released: its left before the drag and the target left, in design pixels.
@@ -305,7 +306,7 @@ private:
     std::function<void()> created_, destroying_;
     std::function<bool()> canClose_;
     std::function<void(int)> tray_;
-    std::function<bool(KeyInfo)> shortcut_;
+    std::vector<std::function<bool(KeyInfo)>> shortcuts_;
     HWND lastFocus_ = nullptr;  // the control that had the focus when the window was last deactivated
     void focusStop(HWND stop);
     // The focus back on the control that had it, or on the first stop; false when there is none.
