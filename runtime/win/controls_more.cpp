@@ -150,11 +150,14 @@ LRESULT colourPickerMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, MoreState* s
         case WM_PAINT:
             paintBuffered(h, [&](HDC dc, const RECT& rc) {
                 const int unit = MulDiv(1, dpiOf(h), 96);
+                const bool focused = GetFocus() == h;
+                // The keyboard's focus shows as a frame twice as thick; the colour keeps its size.
+                const int edge = focused && !(SendMessageW(h, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) ? 2 : 1;
                 RECT frame = rc;
-                fillRect(dc, frame, GetFocus() == h ? kSelected : kEdge);
-                InflateRect(&frame, -unit, -unit);
+                fillRect(dc, frame, focused ? kSelected : kEdge);
+                InflateRect(&frame, -edge * unit, -edge * unit);
                 fillRect(dc, frame, RGB(255, 255, 255));
-                InflateRect(&frame, -2 * unit, -2 * unit);
+                InflateRect(&frame, -(3 - edge) * unit, -(3 - edge) * unit);
                 if (s->pressed) OffsetRect(&frame, unit, unit);
                 fillRect(dc, frame, s->colour);
             });
