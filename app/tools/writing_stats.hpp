@@ -1,0 +1,105 @@
+#pragma once
+// Writing statistics of the writing window that need no window: characters written per local day,
+// this session's speed, the daily target, the history file's text, and where the column's rows go.
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/datetime.hpp"
+
+namespace core {
+
+// Days as "YYYY-MM-DD" (sorts as dates do) with the characters written that day.
+struct WritingHistory {
+    std::map<std::string, long long> days;
+    long long target = 0;  // characters a day; 0 is off
+    bool operator==(const WritingHistory&) const = default;
+};
+
+inline constexpr long long kMaxDayCharacters = 10'000'000;  // more in one day is no figure a person wrote
+inline constexpr long long kMaxTarget = 1'000'000;
+
+[[nodiscard]] std::string dayKey(const rt::LocalDateTime& t);
+// Seconds since 1970-01-01 00:00 of the same local clock; only differences are used.
+[[nodiscard]] long long localSeconds(const rt::LocalDateTime& t);
+
+// The history file's bytes (GBK): a comment line, the target line, one line per day. Empty bytes are an
+// empty history; nullopt means damaged: anything but those lines, an impossible date or figure, a
+// date twice, or a last line without its line break (a file cut short).
+[[nodiscard]] std::optional<WritingHistory> parseHistory(std::string_view bytes);
+[[nodiscard]] std::string historyText(const WritingHistory& h);
+// GBK name a damaged history file is renamed to, beside it: 写作统计.损坏-20141205-090503.txt.
+[[nodiscard]] std::string setAsideName(const rt::LocalDateTime& t);
+
+// What the author typed, told by the count of the chapter on screen as it changes.
+class WritingTally {
+public:
+    WritingTally(WritingHistory history, const rt::LocalDateTime& opened);
+
+    // The chapter on screen holds `count` characters at `now`; the change since the last look was written
+    // (or deleted) now. The day's figure never goes below 0: deleting older chapters' text cannot owe
+    // characters to the day. A new local day starts its own figure.
+    void observe(std::size_t count, const rt::LocalDateTime& now);
+    // Another chapter is on screen (switched, created, after a delete): its characters were not typed.
+    void rebase(std::size_t count) { last_ = count; }
+
+    [[nodiscard]] long long today() const;
+    // Net characters since the window opened; may be below 0 after deleting.
+    [[nodiscard]] long long sessionNet() const { return sessionNet_; }
+    // Characters per hour over the time open; nullopt during the first minute, when it would be noise.
+    [[nodiscard]] std::optional<long long> speedPerHour(const rt::LocalDateTime& now) const;
+
+    [[nodiscard]] long long target() const { return history_.target; }
+    void setTarget(long long target);
+
+    [[nodiscard]] const WritingHistory& history() const { return history_; }
+    // Changed since the last markSaved.
+    [[nodiscard]] bool dirty() const { return dirty_; }
+    void markSaved() { dirty_ = false; }
+
+private:
+    WritingHistory history_;
+    std::string day_;
+    long long openedAt_ = 0;
+    std::optional<std::size_t> last_;
+    long long sessionNet_ = 0;
+    bool dirty_ = false;
+};
+
+// The characters of the book by chapter, in list order.
+class BookTally {
+public:
+    void reset(std::vector<std::size_t> counts) { counts_ = std::move(counts); }
+    void set(int chapter, std::size_t count);
+    void insert(int chapter, std::size_t count);
+    void erase(int chapter);
+    [[nodiscard]] std::size_t total() const;
+    [[nodiscard]] int chapters() const { return static_cast<int>(counts_.size()); }
+
+private:
+    std::vector<std::size_t> counts_;
+};
+
+// Captions of the statistics labels (GBK).
+[[nodiscard]] std::string todayCaption(long long today);
+[[nodiscard]] std::string speedCaption(std::optional<long long> perHour);
+[[nodiscard]] std::string bookCaption(std::size_t characters, int chapters);
+[[nodiscard]] std::string targetCaption(long long today, long long target);
+// Progress bar position 0..100; 0 when the target is off.
+[[nodiscard]] int targetPercent(long long today, long long target);
+// A target as typed in the dialog (ASCII or full-width digits, blanks around): 0 to kMaxTarget, empty is 0.
+[[nodiscard]] std::optional<long long> parseTarget(std::string_view gbk);
+
+// A row of the statistics column below the clock labels. The column follows the clock labels' left;
+// a row is shown only when it lies wholly inside the window (H outer height, like layoutForSize) and
+// right of the editor's left, so a small window hides rows rather than overlapping them.
+struct StatsRow {
+    int x = 0;
+    bool fits = false;
+};
+[[nodiscard]] StatsRow statsRow(int W, int H, int editorLeft, int designX, int y, int w, int h);
+
+}  // namespace core
