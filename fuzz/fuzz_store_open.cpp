@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!opened) return 0;
 
     const std::string chapter = "fuzz chapter text " + std::to_string(size);
-    bool wrote = true;
+    bool wrote = true, moved = false;
     {
         core::ChapterStore store;
         check(store.Open(folder() / "data.edb"), "reopen failed");
@@ -148,7 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (store.ModifyCurrent({{content, "first"}, {name, "one"}})) listed[0].name = "one";
             if (store.DeleteCurrent()) listed[0].deleted = true;
         }
-        wrote = store.AppendBlank() && store.ModifyCurrent({{content, chapter}, {name, "fuzz"}}) && store.Compact();
+        wrote = store.AppendBlank() && store.ModifyCurrent({{content, chapter}, {name, "fuzz"}});
+        // Up past whatever is marked to the last live record, if there is one.
+        moved = wrote && store.MoveCurrent(-1);
+        wrote = wrote && store.Compact();
     }
     core::ChapterStore store;
     check(store.Open(folder() / "data.edb"), "open after compacting failed");
@@ -157,14 +160,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> expected;
     for (const Listed& r : listed)
         if (!r.deleted) expected.push_back(r.name);
+    check(moved == !expected.empty(), "the new chapter did not move up past a live record, or moved past none");
     expected.push_back("fuzz");
+    const std::size_t fuzzAt = expected.size() - (moved ? 2 : 1);
+    if (moved) std::swap(expected[fuzzAt], expected.back());
     std::vector<std::string> names;
     std::string lastText;
     bool lastDamaged = true;
     for (store.GoFirst(); !store.IsPastEnd(); store.Skip(1)) {
         check(!store.IsDeleted(), "marked record survived Compact");
-        lastText = store.ReadField(content);
-        lastDamaged = store.lastReadDamaged();
+        if (names.size() == fuzzAt) {
+            lastText = store.ReadField(content);
+            lastDamaged = store.lastReadDamaged();
+        }
         names.push_back(store.ReadField(name));
     }
     check(names == expected, "a name was lost or changed by the change, Compact or reopening");

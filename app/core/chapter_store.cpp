@@ -851,6 +851,53 @@ bool ChapterStore::DeleteCurrent() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Moving
+
+// Two records rewritten in place could be caught between them both naming the same value, and the
+// other chapter would be gone; the whole main file in one rename has no such middle.
+bool ChapterStore::MoveCurrent(int places) {
+    if (!onRecord() || IsDeleted() || (places != 1 && places != -1)) return false;
+    try {
+        const std::size_t from = cursor_;
+        std::size_t to = from;
+        do {
+            if (places < 0 ? to == 0 : to + 1 >= slots_.size()) return false;
+            to = places < 0 ? to - 1 : to + 1;
+        } while (fmt::load32(recordAt(to)) & fmt::kDeletedBit);
+
+        // Both records go out whole, with their names as read: a torn name is settled here too.
+        const std::string fromName = nameOf(from), toName = nameOf(to);
+        const std::uint32_t fromRef = refOf(from), toRef = refOf(to);
+        Bytes image = image_;
+        auto put = [&](std::size_t index, std::uint32_t ref, const std::string& name) {
+            unsigned char* record = image.data() + recordOffset(index);
+            std::memset(record, 0, fmt::kRecordSize);
+            fmt::store32(record + fmt::kRefOffset, ref);
+            std::memcpy(record + fmt::kNameOffset, name.data(), std::min(name.size(), fmt::kNameSize));
+            fmt::store32(record, fmt::recordCheck(ref, record + fmt::kNameOffset));
+        };
+        put(from, toRef, toName);
+        put(to, fromRef, fromName);
+        if (!replaceMain(image)) return false;
+
+        image_ = std::move(image);
+        std::swap(slots_[from], slots_[to]);
+        for (std::size_t index : {from, to}) {
+            slots_[index].nameFromValue = false;
+            slots_[index].nameLength = static_cast<std::uint16_t>(
+                strnlen(reinterpret_cast<const char*>(recordAt(index) + fmt::kNameOffset), fmt::kNameSize));
+            tornNames_.erase(index);
+        }
+        if (cachedIndex_ == from) cachedIndex_ = to;
+        else if (cachedIndex_ == to) cachedIndex_ = from;
+        cursor_ = to;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Compacting
 
 bool ChapterStore::dropMarked() {
@@ -871,19 +918,8 @@ bool ChapterStore::dropMarked() {
         fmt::store32(record, fmt::recordCheck(ref, record + fmt::kNameOffset));
     }
 
-    // A whole new main file beside the old one, then one rename: the marked records go all at once.
-    std::filesystem::path tempPath = mainPath_;
-    tempPath += ".new";
-    StoreFile temp;
-    bool done = temp.createEmpty(tempPath) == FileStatus::Ok && temp.writeAt(0, image.data(), image.size()) &&
-                temp.sync() && StoreFile::replace(main_, mainPath_, temp, tempPath);
-    if (!done) {
-        temp.close();
-        std::error_code ec;
-        std::filesystem::remove(tempPath, ec);
-        if (!main_.isOpen()) open_ = false;
-        return false;
-    }
+    // The marked records go all at once.
+    if (!replaceMain(image)) return false;
 
     std::vector<Slot> slots;
     slots.reserve(live.size());
@@ -904,6 +940,23 @@ bool ChapterStore::dropMarked() {
     tornNames_.clear();
     image_ = std::move(image);
     cachedIndex_ = SIZE_MAX;
+    return true;
+}
+
+bool ChapterStore::replaceMain(const Bytes& image) {
+    std::filesystem::path tempPath = mainPath_;
+    tempPath += ".new";
+    StoreFile temp;
+    // Synced before the rename, or a power cut could leave the new name on a file without its records.
+    bool done = temp.createEmpty(tempPath) == FileStatus::Ok && temp.writeAt(0, image.data(), image.size()) &&
+                temp.sync() && StoreFile::replace(main_, mainPath_, temp, tempPath);
+    if (!done) {
+        temp.close();
+        std::error_code ec;
+        std::filesystem::remove(tempPath, ec);
+        if (!main_.isOpen()) open_ = false;
+        return false;
+    }
     return true;
 }
 

@@ -6,7 +6,8 @@
 // new value; a torn or damaged value is reported, never returned as text; a save of what is already
 // stored touches no file; every change has reached the operating system when the call returns, and
 // the disk once Flush returns. A pair laid out the same way by another program keeps its names, and
-// texts we cannot read are reported damaged and left where they are.
+// texts we cannot read are reported damaged and left where they are. A chapter moved among the others
+// is in its old place or its new one, never in both or in neither.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,6 +59,11 @@ public:
     [[nodiscard]] bool ModifyCurrent(std::initializer_list<std::pair<std::string_view, std::string_view>> fieldValues);
     [[nodiscard]] bool AppendBlank();
     [[nodiscard]] bool DeleteCurrent();
+    // Exchanges the live record under the cursor with the nearest live record before it (places -1) or
+    // after it (places 1); deleted records between them stay where they are. The cursor follows the
+    // moved record. False, with nothing written, when there is no such neighbour or the cursor is on a
+    // deleted record or none; false also when the write failed, the order then being the old one.
+    [[nodiscard]] bool MoveCurrent(int places);
     // Drops the records marked deleted, moves the values down into free space, zeroes what stays free
     // and gives the free tail back. The cursor is left past the end.
     [[nodiscard]] bool Compact();
@@ -164,6 +170,8 @@ private:
     [[nodiscard]] bool writeValue(std::size_t index, std::string_view name, std::string_view content,
                                   std::uint64_t hash, std::uint32_t flags);
     [[nodiscard]] bool dropMarked();
+    // A whole new main file beside the old one, then one rename: a kill leaves the old file or this one.
+    [[nodiscard]] bool replaceMain(const Bytes& image);
     enum class Move { Moved, Stayed, Failed };
     // Where a moved value goes, given its size in blocks as one extent; nothing to leave it.
     using Placer = std::function<std::vector<Extent>(std::uint64_t blocks)>;

@@ -26,15 +26,16 @@ struct MRec {
 using Model = std::vector<MRec>;
 
 struct Op {
-    enum Kind { Modify, Append, Delete, Compact, Resave, Flush } kind = Append;
+    enum Kind { Modify, Append, Delete, Compact, Resave, Flush, Move } kind = Append;
     int record = 0;  // from 1
     int version = 0;
     std::size_t length = 0;
     bool rename = false;
+    int places = 0;  // Move: -1 up, 1 down
 };
 
 const char* kindName(Op::Kind k) {
-    static const char* names[] = {"Modify", "Append", "Delete", "Compact", "Resave", "Flush"};
+    static const char* names[] = {"Modify", "Append", "Delete", "Compact", "Resave", "Flush", "Move"};
     return names[k];
 }
 
@@ -55,6 +56,14 @@ void applyOp(Model& m, const Op& op) {
     case Op::Append: m.push_back({nextId(m), "", "", false}); break;
     case Op::Delete: m[op.record - 1].deleted = true; break;
     case Op::Compact: std::erase_if(m, [](const MRec& r) { return r.deleted; }); break;
+    case Op::Move: {
+        // Past deleted records to the nearest live one, which takes the moved record's place.
+        int to = op.record - 1;
+        do to += op.places;
+        while (to >= 0 && to < static_cast<int>(m.size()) && m[to].deleted);
+        std::swap(m[op.record - 1], m[to]);
+        break;
+    }
     case Op::Resave:
     case Op::Flush: break;
     }
@@ -77,6 +86,7 @@ bool run(ChapterStore& store, const Model& m, const Op& op) {
         return goTo(store, op.record) && store.ModifyCurrent({{contentFieldName(), r.content}, {nameFieldName(), r.name}});
     }
     case Op::Flush: return store.Flush();
+    case Op::Move: return goTo(store, op.record) && store.MoveCurrent(op.places) && store.RecordNumber() != op.record;
     }
     return false;
 }
@@ -203,9 +213,11 @@ Script fixedScript() {
                                         {Op::Modify, 1, 1, 20000, true},
                                         {Op::Append},
                                         {Op::Modify, 4, 2, 3000, true},
+                                        {Op::Move, 1, 0, 0, false, 1},
                                         {Op::Flush},
                                         {Op::Modify, 2, 3, 100, false},
                                         {Op::Delete, 3},
+                                        {Op::Move, 4, 0, 0, false, -1},
                                         {Op::Resave, 1},
                                         {Op::Modify, 1, 4, 26000, false},
                                         {Op::Append},
@@ -217,6 +229,7 @@ Script fixedScript() {
                                         {Op::Append},
                                         {Op::Compact},
                                         {Op::Modify, 1, 7, 700, false},
+                                        {Op::Move, 3, 0, 0, false, -1},
                                     });
 }
 
@@ -224,11 +237,13 @@ Script fixedScript() {
 Script foreignScript() {
     return scriptFrom(foreignModel(), {
                                           {Op::Modify, 2, 1, 3000, false},
+                                          {Op::Move, 3, 0, 0, false, -1},
                                           {Op::Append},
                                           {Op::Modify, 4, 2, 900, true},
                                           {Op::Flush},
                                           {Op::Resave, 3},
                                           {Op::Delete, 1},
+                                          {Op::Move, 3, 0, 0, false, -1},
                                           {Op::Modify, 3, 3, 20000, true},
                                           {Op::Compact},
                                           {Op::Flush},
@@ -373,7 +388,21 @@ Op nextOp(std::mt19937& rng, const Model& m, int version) {
         for (int i = 0; i < n; ++i)
             if (!m[i].deleted && pick-- == 0) return {Op::Delete, i + 1};
     }
-    if (roll < 82) return {Op::Compact};
+    if (roll < 78) return {Op::Compact};
+    if (roll < 84 && live > 1) {
+        // A live record with a live one somewhere in the direction it goes.
+        const int places = rng() % 2 ? 1 : -1;
+        std::vector<int> movable;
+        for (int i = 0; i < n; ++i) {
+            if (m[i].deleted) continue;
+            for (int j = i + places; j >= 0 && j < n; j += places)
+                if (!m[j].deleted) {
+                    movable.push_back(i + 1);
+                    break;
+                }
+        }
+        if (!movable.empty()) return {Op::Move, movable[rng() % movable.size()], 0, 0, false, places};
+    }
     if (roll < 88) return {Op::Flush};
     return {Op::Resave, anyRecord()};
 }

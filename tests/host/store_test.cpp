@@ -1225,3 +1225,149 @@ TEST(ChapterStoreFlush, OnlyFlushWaitsForTheDiskAndItNeedsAnOpenStore) {
     EXPECT_FALSE(failed.Flush());
     EXPECT_FALSE(never.Flush());
 }
+
+// ---------------------------------------------------------------------------------------------
+// Moving a chapter among the others
+
+TEST(ChapterStoreMove, TheChapterChangesPlaceWithItsLiveNeighbourAndDeletedRecordsStay) {
+    const std::vector<Rec> start = {{"A", chapterText(1, 0, 300), false},  {"B", chapterText(2, 0, 2000), true},
+                                    {"C", chapterText(3, 0, 5000), false}, {"D", chapterText(4, 0, 700), true},
+                                    {"E", "", false}};
+    const Rec &a = start[0], &b = start[1], &c = start[2], &d = start[3], &e = start[4];
+    struct Case {
+        const char* label;
+        int record, places;
+        bool moved;
+        int cursorAfter;
+        std::vector<Rec> after;
+    };
+    const Case cases[] = {
+        {"first down, past a deleted record", 1, 1, true, 3, {c, b, a, d, e}},
+        {"last up, past a deleted record", 5, -1, true, 3, {a, b, e, d, c}},
+        {"middle up to the first", 3, -1, true, 1, {c, b, a, d, e}},
+        {"middle down to the last", 3, 1, true, 5, {a, b, e, d, c}},
+        {"first cannot go up", 1, -1, false, 1, start},
+        {"last cannot go down", 5, 1, false, 5, start},
+        {"a deleted record does not move", 2, 1, false, 2, start},
+        {"two places at once are refused", 1, 2, false, 1, start},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        TempDir dir;
+        const fs::path path = buildStore(dir.path(), start);
+        const std::string mainBefore = readBytes(dir / "DATA.EDB"), dataBefore = readBytes(dir / "DATA.edt");
+        {
+            ChapterStore store;
+            ASSERT_TRUE(store.Open(path));
+            ASSERT_TRUE(goTo(store, k.record));
+            // The text just read is remembered; it must stay with its chapter, not with the place.
+            (void)store.ReadField(contentFieldName());
+            EXPECT_EQ(store.MoveCurrent(k.places), k.moved);
+            EXPECT_EQ(store.RecordNumber(), k.cursorAfter);
+            EXPECT_EQ(store.ReadField(nameFieldName()), k.after[k.cursorAfter - 1].name);
+            EXPECT_EQ(walk(store), k.after);
+            // A save after the move goes to the moved chapter.
+            ASSERT_TRUE(goTo(store, k.cursorAfter));
+            if (k.moved) ASSERT_TRUE(store.ModifyCurrent({{contentFieldName(), "saved after"}}));
+        }
+        std::vector<Rec> expected = k.after;
+        if (k.moved) expected[k.cursorAfter - 1].content = "saved after";
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(path));
+        EXPECT_EQ(walk(store), expected);
+        EXPECT_EQ(store.checkIntegrity(), "");
+        if (!k.moved) {
+            EXPECT_TRUE(readBytes(dir / "DATA.EDB") == mainBefore) << "a refused move wrote the main file";
+            EXPECT_TRUE(readBytes(dir / "DATA.edt") == dataBefore) << "a refused move wrote the companion";
+        }
+        EXPECT_FALSE(fs::exists(dir / "DATA.EDB.new"));
+    }
+}
+
+TEST(ChapterStoreMove, ADamagedTornOrForeignNeighbourKeepsWhatItIs) {
+    struct Case {
+        const char* label;
+        std::function<void(Pair&)> damage;
+        Rec second;  // record 2 as read before and after the move
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"damaged text",
+         [](Pair& p) { p.data[std::size_t{refOf(p, 2)} * 512 + 700] ^= 1; }, {"B", "", false}, true},
+        {"name torn past its reference",
+         [](Pair& p) { setRecord(p, 2, fmt::recordCheck(refOf(p, 2), "B"), refOf(p, 2), "Bxx half written"); },
+         {"B", chapterText(2, 0, 2000), false}, false},
+        {"another program's record without text",
+         [](Pair& p) { setRecord(p, 2, 12345, 0, rt::gbk(u8"第二章")); }, {rt::gbk(u8"第二章"), "", false}, false},
+    };
+    const Rec a{"A", chapterText(1, 0, 300), false}, c{"C", chapterText(3, 0, 5000), false};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        Pair pair = basePair();
+        k.damage(pair);
+        TempDir dir;
+        writeBytes(dir / "DATA.EDB", pair.main);
+        writeBytes(dir / "DATA.edt", pair.data);
+        auto read = [](ChapterStore& store, int record) {
+            EXPECT_TRUE(goTo(store, record));
+            Rec r{"", store.ReadField(contentFieldName()), false};
+            const bool damaged = store.lastReadDamaged();
+            r.name = store.ReadField(nameFieldName());
+            return std::make_pair(r, damaged);
+        };
+        {
+            ChapterStore store;
+            ASSERT_TRUE(store.Open(dir / "data.edb"));
+            EXPECT_EQ(read(store, 2), std::make_pair(k.second, k.damaged));
+            // A down past it, then C up past A and past it: C, it, A.
+            ASSERT_TRUE(goTo(store, 1));
+            ASSERT_TRUE(store.MoveCurrent(1));
+            EXPECT_EQ(read(store, 1), std::make_pair(k.second, k.damaged));
+            ASSERT_TRUE(goTo(store, 3));
+            ASSERT_TRUE(store.MoveCurrent(-1));
+            ASSERT_TRUE(store.MoveCurrent(-1));
+            EXPECT_EQ(store.RecordNumber(), 1);
+        }
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(dir / "data.edb"));
+        EXPECT_EQ(read(store, 1).first, c);
+        EXPECT_EQ(read(store, 2), std::make_pair(k.second, k.damaged));
+        EXPECT_EQ(read(store, 3).first, a);
+    }
+}
+
+namespace {
+core::store_testing::IoKind gRefuse = core::store_testing::IoKind::Replace;
+std::size_t refuseKind(core::store_testing::IoKind kind, std::uint64_t, std::size_t size) {
+    return kind == gRefuse ? 0 : size;
+}
+}  // namespace
+
+TEST(ChapterStoreMove, AFailedWriteLeavesTheOldOrderInTheStoreAndOnDisk) {
+    const std::vector<Rec> start = {{"A", "alpha", false}, {"B", "bravo", false}};
+    for (auto kind : {core::store_testing::IoKind::Write, core::store_testing::IoKind::Sync,
+                      core::store_testing::IoKind::Replace}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TempDir dir;
+        const fs::path path = buildStore(dir.path(), start);
+        {
+            ChapterStore store;
+            ASSERT_TRUE(store.Open(path));
+            ASSERT_TRUE(goTo(store, 1));
+            gRefuse = kind;
+            core::store_testing::setIoHook(refuseKind);
+            EXPECT_FALSE(store.MoveCurrent(1));
+            core::store_testing::setIoHook(nullptr);
+            EXPECT_EQ(store.RecordNumber(), 1);
+            EXPECT_EQ(walk(store), start);
+            // Still working: the next try goes through.
+            ASSERT_TRUE(goTo(store, 1));
+            ASSERT_TRUE(store.MoveCurrent(1));
+            ASSERT_TRUE(store.MoveCurrent(-1));
+        }
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(path));
+        EXPECT_EQ(walk(store), start);
+        EXPECT_FALSE(fs::exists(dir / "DATA.EDB.new"));
+    }
+}
