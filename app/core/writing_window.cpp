@@ -66,6 +66,7 @@ WritingWindow::WritingWindow(Penloom& app)
     on(u8"现行时间", rt::Event::Tick, [this] {
         setClockLabels();
         wakeAutoSave();
+        stats_.tick(shownItem_, editorCount_);
     });
     onDrag(u8"分隔条1", [this](int, int target) { layoutColumns(target); });
     on(u8"章节目录查看", rt::Event::Clicked, [this] { toggleFolderViewer(); });
@@ -79,6 +80,7 @@ void WritingWindow::created() {
     editorBrush_.reset(CreateSolidBrush(editorPaper_));
     windowBrush_.reset(CreateSolidBrush(def().background));
     applyEditorFont();
+    stats_.opened();
     // Laid out first: a chapter's text set before the editor takes its width is wrapped twice.
     ready_ = true;
     layoutForSize();
@@ -87,6 +89,7 @@ void WritingWindow::created() {
 }
 
 void WritingWindow::destroying() {
+    stats_.closing(shownItem_, editorCount_);
     (void)app_.store().Compact();
     app_.flushStore();
 }
@@ -221,8 +224,12 @@ void WritingWindow::loadSelectedChapter() {
     const std::string text = store.ReadField(core::contentFieldName());
     const bool damaged = store.lastReadDamaged();
     const std::string name = store.ReadField(core::nameFieldName());
+    stats_.leaving(shownItem_, editorCount_);
     shownItem_ = selected;
     control(u8"内容").setText(text);
+    // Loading is not typing, whether or not the box reports the new text as a change.
+    editorCount_ = core::countCharacters(text);
+    stats_.shown(selected, editorCount_);
     control(u8"名称").setText(name);
     // The next save writes what is shown, so a record stored with leading spaces is trimmed as any other;
     // a damaged text, shown empty, is left for recovery until the author writes something in its place.
@@ -289,6 +296,7 @@ void WritingWindow::newChapter() {
     if (!store.AppendBlank()) return;
     auto& list = control(u8"目录框");
     list.addItem("", 0);
+    stats_.chapterAdded();
     list.setPosition(list.itemCount() - 1);
     loadSelectedChapter();
     app_.flushStore();
@@ -312,6 +320,7 @@ void WritingWindow::deleteChapter() {
     app_.flushStore();
     if (!core::SeekLiveRecord(store, e + 1, ui)) return;
     list.removeItem(s);
+    stats_.chapterRemoved(s);
     list.setPosition(e);
     shownItem_ = -1;
     loadSelectedChapter();
@@ -324,7 +333,8 @@ void WritingWindow::内容_changed() {
     ++editorVersion_;
     unsaved_ = true;
     wakeAutoSave();
-    control(u8"透明标签2").setText(rt::numberText(static_cast<long long>(core::countCharacters(editorText_))));
+    editorCount_ = core::countCharacters(editorText_);
+    control(u8"透明标签2").setText(rt::numberText(static_cast<long long>(editorCount_)));
 }
 
 void WritingWindow::内容_keyUp(rt::KeyInfo key) {
@@ -412,6 +422,7 @@ void WritingWindow::layoutForSize() {
     auto& viewer = control(u8"章节目录");
     b = viewer.bounds();
     viewer.setBounds({b.x, b.y, 内容.bounds().w, 内容.bounds().h});
+    stats_.layout(W, H, 内容.bounds().x);
 }
 
 void WritingWindow::layoutColumns(int target) {
@@ -430,6 +441,7 @@ void WritingWindow::layoutColumns(int target) {
     名称.setBounds({b.x, b.y, c.nameWidth, b.h});
     b = 内容.bounds();
     内容.setBounds({c.editorLeft, b.y, c.editorWidth, b.h});
+    stats_.layout(outerDesignSize().cx, outerDesignSize().cy, c.editorLeft);
 }
 
 void WritingWindow::toggleFolderViewer() {

@@ -5,6 +5,7 @@
 #include "app/core/app.hpp"
 #include "app/core/autosave_logic.hpp"
 #include "app/core/writing_logic.hpp"
+#include "app/core/writing_stats_panel.hpp"
 #include "runtime/win/dialogs.hpp"
 #include "runtime/win/handle.hpp"
 #include "runtime/win/window.hpp"
@@ -77,6 +78,9 @@ private:
     COLORREF editorPaper_ = RGB(255, 255, 255);
     rt::UniqueBrush editorBrush_;
     rt::UniqueBrush windowBrush_;
+
+    std::size_t editorCount_ = 0;  // the count label's figure of the editor's text
+    WritingStatsPanel stats_{*this, app_};
 };
 
 }  // namespace app

@@ -227,10 +227,18 @@ const ControlDef kWritingControls[] = {
     {.kind = Kind::Timer, .name = u8"现行时间", .timerPeriod = 1000},
     {.kind = Kind::Timer, .name = u8"时钟_保存", .timerPeriod = 100},
     {.kind = Kind::Timer, .name = u8"时钟_自动保存", .timerPeriod = 1},
+    // Writing statistics, in the clock labels' column below 秒.
+    {.kind = Kind::TransparentLabel, .name = u8"今日字数", .x = 634, .y = 394, .w = 160, .h = 16, .text = u8"今日字数：0"},
+    {.kind = Kind::TransparentLabel, .name = u8"本次速度", .x = 634, .y = 417, .w = 160, .h = 16, .text = u8"本次速度："},
+    {.kind = Kind::TransparentLabel, .name = u8"全书字数", .x = 634, .y = 440, .w = 160, .h = 16, .text = u8"全书："},
+    {.kind = Kind::TransparentLabel, .name = u8"今日目标", .x = 634, .y = 463, .w = 160, .h = 16, .text = u8"今日目标：未设定"},
+    {.kind = Kind::ProgressBar, .name = u8"目标进度", .x = 634, .y = 485, .w = 140, .h = 12, .visible = false},
+    {.kind = Kind::Button, .name = u8"设定目标", .x = 634, .y = 503, .w = 96, .h = 24, .text = u8"设定目标…"},
 };
 
 const rt::MenuItemDef kChapterMenu[] = {{.name = u8"章节目录查看", .text = u8"章节目录查看"}};
-const rt::MenuItemDef kListMenu[] = {{.name = u8"新建章节", .text = u8"新建章节"}, {.name = u8"删除章节", .text = u8"删除章节"}};
+const rt::MenuItemDef kListMenu[] = {{.name = u8"新建章节", .text = u8"新建章节"}, {.name = u8"删除章节", .text = u8"删除章节"},
+                                     {.name = u8"设置今日目标", .text = u8"设置今日目标…"}};
 const rt::MenuItemDef kHiddenMenu[] = {{.name = u8"自动保存内容", .text = u8"自动保存内容", .checked = true}};
 const rt::MenuDef kWritingMenus[] = {
     {.name = u8"章节", .items = kChapterMenu},
@@ -280,6 +288,25 @@ const rt::WindowDef k历史管理{
     .captionBar = true,
     .minimizeBox = false,
     .controls = kHistoryControls,
+    .escapeCloses = true,
+};
+
+const ControlDef kTargetControls[] = {
+    {.kind = Kind::Label, .name = u8"目标说明", .x = 12, .y = 14, .w = 236, .h = 16, .text = u8"每日目标字数（填 0 为不设目标）："},
+    {.kind = Kind::Edit, .name = u8"目标字数", .x = 12, .y = 36, .w = 236, .h = 24},
+    {.kind = Kind::Button, .name = u8"确定", .x = 72, .y = 72, .w = 80, .h = 26, .text = u8"确定", .defaultButton = true},
+    {.kind = Kind::Button, .name = u8"取消", .x = 162, .y = 72, .w = 80, .h = 26, .text = u8"取消"},
+};
+
+const rt::WindowDef k今日目标{
+    .name = u8"今日目标",
+    .title = u8"今日目标",
+    .w = 260,
+    .h = 110,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kTargetControls,
     .escapeCloses = true,
 };
 

@@ -8,6 +8,7 @@ extern const rt::WindowDef k软件主界面;
 extern const rt::WindowDef k启动界面;
 extern const rt::WindowDef k码字窗口;
 extern const rt::WindowDef k历史管理;
+extern const rt::WindowDef k今日目标;
 
 // Product name and version shown on the main window.
 inline constexpr std::u8string_view kVersionText = u8"Penloom 码字助手　　主程序版本：1.0.1.4";

@@ -1,0 +1,202 @@
+#include "app/core/writing_stats_panel.hpp"
+
+#include <system_error>
+
+#include "app/core/app.hpp"
+#include "app/core/chapter_store.hpp"
+#include "app/core/writing_logic.hpp"
+#include "app/forms/forms.hpp"
+#include "runtime/datetime.hpp"
+#include "runtime/files.hpp"
+#include "runtime/text.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr long long kSaveEverySeconds = 5;
+
+void setIfChanged(rt::Control& c, const std::string& text) {
+    if (c.text() != text) c.setText(text);
+}
+
+// 今日目标: one number box; Enter confirms, Esc cancels.
+class TargetDialog : public rt::Window {
+public:
+    TargetDialog(Penloom& app, long long current) : rt::Window(forms::k今日目标), app_(app), current_(current) {
+        onCreated([this] {
+            control(u8"目标字数").setText(current_ > 0 ? std::to_string(current_) : std::string("0"));
+            control(u8"目标字数").focus();
+            control(u8"目标字数").select(0, -1);
+        });
+        on(u8"确定", rt::Event::Clicked, [this] { confirm(); });
+        on(u8"取消", rt::Event::Clicked, [this] { requestDestroy(); });
+    }
+    std::optional<long long> chosen;
+
+private:
+    void confirm() {
+        const auto target = core::parseTarget(control(u8"目标字数").text());
+        if (!target) {
+            (void)app_.ui().messageBox(rt::gbk(u8"请填写 0 到 1000000 之间的整数；填 0 为不设目标。"), rt::gbk(u8"今日目标"),
+                                       rt::kMbOkExclamation);
+            if (!alive()) return;
+            control(u8"目标字数").focus();
+            control(u8"目标字数").select(0, -1);
+            return;
+        }
+        chosen = *target;
+        requestDestroy();
+    }
+    Penloom& app_;
+    long long current_;
+};
+
+}  // namespace
+
+WritingStatsPanel::WritingStatsPanel(rt::Window& window, Penloom& app) : window_(window), app_(app) {
+    window_.on(u8"设定目标", rt::Event::Clicked, [this] { askTarget(); });
+    window_.on(u8"设置今日目标", rt::Event::Clicked, [this] { askTarget(); });
+}
+
+std::filesystem::path WritingStatsPanel::file() const { return app_.path("\\小说数据\\写作统计.txt"); }
+
+void WritingStatsPanel::opened() {
+    const auto now = rt::now();
+    lastSaveAttempt_ = core::localSeconds(now);
+    const auto path = file();
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    auto history = exists ? core::parseHistory(rt::readFile(path)) : std::optional<core::WritingHistory>(core::WritingHistory{});
+    if (!history) {
+        // Kept beside it under another name: whatever it holds is the author's, never overwritten.
+        std::filesystem::path aside;
+        for (int n = 0; n < 10; ++n) {
+            std::string name = core::setAsideName(now);
+            if (n > 0) name.insert(name.size() - 4, "-" + std::to_string(n));
+            aside = path.parent_path() / rt::toWide(name);
+            if (!std::filesystem::exists(aside, ec)) break;
+        }
+        std::filesystem::rename(path, aside, ec);
+        if (ec) {
+            saving_ = false;
+            pendingNote_ = rt::gbk(u8"写作统计文件已损坏，无法读取，也无法改名保留：\r\n") + rt::fromWide(path.wstring()) +
+                           rt::gbk(u8"\r\n\r\n本次的写作统计只在窗口中显示，不会写入该文件。");
+        } else {
+            pendingNote_ = rt::gbk(u8"写作统计文件已损坏，无法读取：\r\n") + rt::fromWide(path.wstring()) +
+                           rt::gbk(u8"\r\n\r\n原文件已改名保留为：\r\n") + rt::fromWide(aside.filename().wstring()) +
+                           rt::gbk(u8"\r\n\r\n写作统计从现在起重新记录。");
+        }
+        history.emplace();
+    }
+    tally_.emplace(std::move(*history), now);
+    // Every chapter's characters once; loadList moves the cursor to the first chapter afterwards.
+    std::vector<std::size_t> counts;
+    auto& store = app_.store();
+    store.GoFirst();
+    while (!store.IsPastEnd()) {
+        if (!store.IsDeleted()) counts.push_back(core::countCharacters(rt::trimLeadingSpaces(store.ReadField(core::contentFieldName()))));
+        store.Skip(1);
+    }
+    book_.reset(std::move(counts));
+    showCaptions();
+}
+
+void WritingStatsPanel::leaving(int item, std::size_t count) {
+    if (!tally_) return;
+    tally_->observe(count, rt::now());
+    book_.set(item, count);
+}
+
+void WritingStatsPanel::shown(int item, std::size_t shownCount) {
+    if (!tally_) return;
+    tally_->rebase(shownCount);
+    book_.set(item, shownCount);
+}
+
+void WritingStatsPanel::chapterAdded() { book_.insert(book_.chapters(), 0); }
+
+void WritingStatsPanel::chapterRemoved(int item) { book_.erase(item); }
+
+void WritingStatsPanel::tick(int item, std::size_t count) {
+    if (!tally_) return;
+    const auto now = rt::now();
+    tally_->observe(count, now);
+    book_.set(item, count);
+    showCaptions();
+    if (!pendingNote_.empty()) {
+        const std::string note = std::move(pendingNote_);
+        pendingNote_.clear();
+        (void)app_.ui().messageBox(note, rt::gbk(u8"写作统计"), rt::kMbOkExclamation);
+        return;
+    }
+    if (tally_->dirty() && core::localSeconds(now) - lastSaveAttempt_ >= kSaveEverySeconds) save();
+}
+
+void WritingStatsPanel::closing(int item, std::size_t count) {
+    if (!tally_) return;
+    tally_->observe(count, rt::now());
+    book_.set(item, count);
+    // Told no more now: a box while the window goes would outlive it.
+    failureShown_ = true;
+    if (tally_->dirty()) save();
+}
+
+void WritingStatsPanel::save() {
+    lastSaveAttempt_ = core::localSeconds(rt::now());
+    if (!saving_) return;
+    if (rt::writeFileReplacing(file(), core::historyText(tally_->history()))) {
+        tally_->markSaved();
+        failureShown_ = false;
+        return;
+    }
+    if (failureShown_) return;
+    failureShown_ = true;
+    (void)app_.ui().messageBox(rt::gbk(u8"无法保存写作统计：\r\n") + rt::fromWide(file().wstring()) +
+                                   rt::gbk(u8"\r\n\r\n请检查磁盘空间和文件夹权限。统计仍在继续，稍后会再次尝试保存。"),
+                               rt::gbk(u8"警告"), rt::kMbOkExclamation);
+}
+
+void WritingStatsPanel::showCaptions() {
+    const auto now = rt::now();
+    const long long today = tally_->today();
+    const long long target = tally_->target();
+    setIfChanged(window_.control(u8"今日字数"), core::todayCaption(today));
+    setIfChanged(window_.control(u8"本次速度"), core::speedCaption(tally_->speedPerHour(now)));
+    setIfChanged(window_.control(u8"全书字数"), core::bookCaption(book_.total(), book_.chapters()));
+    setIfChanged(window_.control(u8"今日目标"), core::targetCaption(today, target));
+    auto& bar = window_.control(u8"目标进度");
+    const int percent = core::targetPercent(today, target);
+    if (bar.position() != percent) bar.setPosition(percent);
+    const bool show = target > 0 && barFits_;
+    if (bar.visible() != show) bar.setVisible(show);
+}
+
+void WritingStatsPanel::layout(int W, int H, int editorLeft) {
+    for (auto name : {u8"今日字数", u8"本次速度", u8"全书字数", u8"今日目标", u8"目标进度", u8"设定目标"}) {
+        auto& c = window_.control(name);
+        const auto b = c.bounds();
+        const auto row = core::statsRow(W, H, editorLeft, c.def().x, b.y, b.w, b.h);
+        c.setBounds({row.x, b.y, b.w, b.h});
+        if (c.def().kind == rt::Kind::ProgressBar) {
+            barFits_ = row.fits;
+            c.setVisible(row.fits && tally_ && tally_->target() > 0);
+        } else if (c.visible() != row.fits) {
+            c.setVisible(row.fits);
+        }
+    }
+}
+
+void WritingStatsPanel::askTarget() {
+    if (asking_ || !tally_) return;
+    asking_ = true;
+    TargetDialog dialog(app_, tally_->target());
+    dialog.runModal();
+    asking_ = false;
+    if (!dialog.chosen || !window_.alive()) return;
+    tally_->setTarget(*dialog.chosen);
+    showCaptions();
+    if (tally_->dirty()) save();
+}
+
+}  // namespace app

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/tools/writing_stats.hpp"
+#include "runtime/win/window.hpp"
+
+namespace app {
+
+class Penloom;
+
+// The writing window's statistics column (今日字数, 本次速度, 全书, 今日目标 and its bar) and the
+// history file 小说数据\写作统计.txt. The window tells it the count of the chapter on screen at
+// every clock second and around chapter switches; nothing here runs per keystroke.
+class WritingStatsPanel {
+public:
+    // Binds the target button and menu item; the window is not created yet.
+    WritingStatsPanel(rt::Window& window, Penloom& app);
+
+    // Window created, before the chapter list is loaded (the store's cursor is free to move).
+    void opened();
+    // Chapter `item` leaves the screen holding `count` characters; another comes with `shownCount`.
+    void leaving(int item, std::size_t count);
+    void shown(int item, std::size_t shownCount);
+    void chapterAdded();
+    void chapterRemoved(int item);
+    // The clock's second: what was typed since, the labels, and now and then the file.
+    void tick(int item, std::size_t count);
+    void closing(int item, std::size_t count);
+    // Window size or columns changed (design pixels, outer size; the editor's left).
+    void layout(int W, int H, int editorLeft);
+
+    // Opens the target dialog; the button and the list's menu item do.
+    void askTarget();
+    [[nodiscard]] const core::WritingTally& tally() const { return *tally_; }
+
+private:
+    void showCaptions();
+    void save();
+    [[nodiscard]] std::filesystem::path file() const;
+
+    rt::Window& window_;
+    Penloom& app_;
+    std::optional<core::WritingTally> tally_;
+    core::BookTally book_;
+    long long lastSaveAttempt_ = 0;  // local seconds
+    bool saving_ = true;             // false when a damaged file could not be set aside: it must stay as it is
+    bool failureShown_ = false;      // the author was told the file cannot be written; cleared by a success
+    std::string pendingNote_;        // told at the first tick, once the window is up
+    bool asking_ = false;
+    bool barFits_ = false;
+};
+
+}  // namespace app
