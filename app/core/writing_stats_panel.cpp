@@ -67,8 +67,17 @@ void WritingStatsPanel::opened() {
     const auto path = file();
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
-    auto history = exists ? core::parseHistory(rt::readFile(path)) : std::optional<core::WritingHistory>(core::WritingHistory{});
-    if (!history) {
+    const std::string bytes = exists ? rt::readFile(path) : std::string();
+    // Held open by another program, or not ours to read: left alone, as a damaged one that cannot move.
+    const bool unreadable = exists && bytes.empty() && !std::filesystem::is_directory(path, ec) &&
+                            std::filesystem::file_size(path, ec) > 0 && !ec;
+    auto history = unreadable ? std::nullopt : core::parseHistory(bytes);
+    if (unreadable) {
+        saving_ = false;
+        pendingNote_ = rt::gbk(u8"无法读取写作统计文件：\r\n") + rt::fromWide(path.wstring()) +
+                       rt::gbk(u8"\r\n\r\n请检查它是否被其他程序占用。本次的写作统计只在窗口中显示，不会写入该文件。");
+        history.emplace();
+    } else if (!history) {
         // Kept beside it under another name: whatever it holds is the author's, never overwritten.
         std::filesystem::path aside;
         for (int n = 0; n < 10; ++n) {

@@ -279,6 +279,26 @@ TEST_F(WritingStatsTest, ADamagedHistoryIsSetAsideWithANoteAndCountingGoesOn) {
     EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
+TEST_F(WritingStatsTest, AHistoryAnotherProgramHoldsIsLeftAsItIs) {
+    const std::string theirs = "2026-12-11\t4321\r\n";
+    {
+        std::ofstream(historyFile(), std::ios::binary) << theirs;
+    }
+    HANDLE held = CreateFileW(historyFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    open();
+    second();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find(L"无法读取"), std::wstring::npos);
+    CloseHandle(held);  // let go while the window is open: still not overwritten
+    type(L"一二");
+    second(6);
+    EXPECT_EQ(label(u8"今日字数"), "今日字数：2");
+    close();
+    EXPECT_EQ(readBytes(historyFile()), theirs);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
 TEST_F(WritingStatsTest, AnUnwritableHistoryIsToldOnceAndNeverTakenAsSaved) {
     // A folder where the file should be: every replace fails.
     fs::create_directory(historyFile());
