@@ -878,7 +878,8 @@ bool ChapterStore::MoveCurrent(int places) {
         };
         put(from, toRef, toName);
         put(to, fromRef, fromName);
-        if (!replaceMain(image)) return false;
+        // Companion first: the new file must not reach the disk ahead of a value it names.
+        if (!data_.sync() || !replaceMain(image)) return false;
 
         image_ = std::move(image);
         std::swap(slots_[from], slots_[to]);

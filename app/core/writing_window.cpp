@@ -47,6 +47,9 @@ WritingWindow::WritingWindow(Penloom& app)
     on(u8"新建章节", rt::Event::Clicked, [this] { newChapter(); });
     on(u8"删除选中", rt::Event::Clicked, [this] { deleteChapter(); });
     on(u8"删除章节", rt::Event::Clicked, [this] { deleteChapter(); });
+    on(u8"上移章节", rt::Event::Clicked, [this] { moveChapter(-1); });
+    on(u8"下移章节", rt::Event::Clicked, [this] { moveChapter(1); });
+    onShortcut([this](rt::KeyInfo key) { return orderShortcut(key); });
     on(u8"名称", rt::Event::FocusGained, [this] { control(u8"名称").select(0, -1); });
     on(u8"名称", rt::Event::Changed, [this] { unsaved_ = true; });
     on(u8"内容", rt::Event::Changed, [this] { 内容_changed(); });

@@ -40,6 +40,9 @@ private:
     [[nodiscard]] bool saveChapter(int item);
     void newChapter();
     void deleteChapter();
+    // Chapter order (writing_window_order.cpp): the selected chapter one place up (-1) or down (1).
+    [[nodiscard]] bool orderShortcut(rt::KeyInfo key);
+    void moveChapter(int places);
 
     // Safety copies.
     void 时钟_自动保存_tick();

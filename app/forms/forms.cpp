@@ -28,7 +28,7 @@ constexpr std::u8string_view kKeyboardNote =
     u8"Tab / Shift+Tab：在按钮、输入框和列表之间前后移动\r\n"
     u8"Enter 或空格：按下有焦点的按钮；Esc：关闭对话框和“历史管理”\r\n"
     u8"Ctrl+Tab / Ctrl+Shift+Tab（或 Ctrl+PageDown / PageUp）：切换主界面的页面\r\n"
-    u8"码字窗口：正文中 Tab 输入制表符，Ctrl+Tab 离开正文；Ctrl+A 全选\r\n"
+    u8"码字窗口：正文中 Tab 输入制表符，Ctrl+Tab 离开正文；Ctrl+A 全选；Alt+↑/↓ 上移/下移章节\r\n"
     u8"播放器：空格 播放/暂停，←/→ 后退/前进，Home 回到开头；列表中 Enter 播放";
 constexpr std::u8string_view kSimplerEditionNote =
     u8"不想安装也行：只把 Penloom.exe 复制到任意文件夹就能运行，第一次运行会自己建立空白的章节库。新版本请到 Inkhall 论坛查看。";
@@ -238,7 +238,8 @@ const ControlDef kWritingControls[] = {
 
 const rt::MenuItemDef kChapterMenu[] = {{.name = u8"章节目录查看", .text = u8"章节目录查看"}};
 const rt::MenuItemDef kListMenu[] = {{.name = u8"新建章节", .text = u8"新建章节"}, {.name = u8"删除章节", .text = u8"删除章节"},
-                                     {.name = u8"设置今日目标", .text = u8"设置今日目标…"}};
+                                     {.name = u8"设置今日目标", .text = u8"设置今日目标…"},
+                                     {.name = u8"上移章节", .text = u8"上移章节"}, {.name = u8"下移章节", .text = u8"下移章节"}};
 const rt::MenuItemDef kHiddenMenu[] = {{.name = u8"自动保存内容", .text = u8"自动保存内容", .checked = true}};
 const rt::MenuDef kWritingMenus[] = {
     {.name = u8"章节", .items = kChapterMenu},

@@ -1,0 +1,370 @@
+// Chapter order in the writing window: Alt+Up / Alt+Down and the list menu's 上移章节 / 下移章节 move the
+// selected chapter among the live records, in the list and in the store, with the text on screen kept.
+// Keys go to the focused control, so this program runs alone.
+#include <windows.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "app/core/app.hpp"
+#include "app/core/chapter_store.hpp"
+#include "app/core/main_window.hpp"
+#include "app/core/store_file.hpp"
+#include "app/core/writing_window.hpp"
+#include "runtime/text.hpp"
+#include "runtime/win/services.hpp"
+#include "support.hpp"
+
+using namespace testing_win;
+using rt::gbk;
+
+namespace {
+
+struct Chapter {
+    std::string name, text;  // GBK
+    bool deleted = false;
+    bool operator==(const Chapter&) const = default;
+};
+
+[[maybe_unused]] std::ostream& operator<<(std::ostream& os, const Chapter& c) {
+    return os << "{" << rt::toUtf8(c.name) << " | " << rt::toUtf8(c.text) << (c.deleted ? " | marked" : "") << "}";
+}
+
+Chapter ch(const char8_t* name, const char8_t* text, bool deleted = false) { return {gbk(name), gbk(text), deleted}; }
+
+std::vector<Chapter> readAll(core::ChapterStore& store) {
+    std::vector<Chapter> out;
+    for (store.GoFirst(); !store.IsPastEnd(); store.Skip(1))
+        out.push_back({store.ReadField(core::nameFieldName()), store.ReadField(core::contentFieldName()), store.IsDeleted()});
+    return out;
+}
+
+// Keys that would reach a window procedure as system keys: Alt+arrows left to the system beep, and the
+// system menu comes up by WM_SYSCOMMAND.
+class SystemKeyWatch {
+public:
+    SystemKeyWatch() {
+        current_ = this;
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, hook, nullptr, GetCurrentThreadId());
+    }
+    ~SystemKeyWatch() {
+        UnhookWindowsHookEx(hook_);
+        current_ = nullptr;
+    }
+    int seen = 0;
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wp, LPARAM lp) {
+        const auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
+        if (code == HC_ACTION && current_ &&
+            ((m->message == WM_SYSKEYDOWN && (m->wParam == VK_UP || m->wParam == VK_DOWN)) || m->message == WM_SYSCHAR ||
+             m->message == WM_SYSCOMMAND || m->message == WM_INITMENU))
+            ++current_->seen;
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }
+    static inline SystemKeyWatch* current_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
+
+// Records the items of every popup menu this thread opens, and chooses one by the keyboard.
+class PopupWatch {
+public:
+    PopupWatch() {
+        current_ = this;
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, hook, nullptr, GetCurrentThreadId());
+    }
+    ~PopupWatch() {
+        UnhookWindowsHookEx(hook_);
+        current_ = nullptr;
+    }
+    std::vector<std::vector<std::wstring>> popups;
+    std::wstring choose;  // the item to choose in the next popup
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wp, LPARAM lp) {
+        const auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
+        if (code == HC_ACTION && current_ && m->message == WM_INITMENUPOPUP) {
+            auto menu = reinterpret_cast<HMENU>(m->wParam);
+            std::vector<std::wstring> items;
+            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                wchar_t buf[64] = {};
+                GetMenuStringW(menu, static_cast<UINT>(i), buf, 64, MF_BYPOSITION);
+                items.emplace_back(buf);
+                // The popup's own loop reads these keys: down to the item, chosen.
+                if (items.back() == current_->choose) {
+                    for (int k = 0; k <= i; ++k) PostMessageW(m->hwnd, WM_KEYDOWN, VK_DOWN, 1);
+                    PostMessageW(m->hwnd, WM_KEYDOWN, VK_RETURN, 1);
+                }
+            }
+            current_->popups.push_back(items);
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }
+    static inline PopupWatch* current_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
+
+core::store_testing::IoKind gRefused = core::store_testing::IoKind::Replace;
+std::size_t refuse(core::store_testing::IoKind kind, std::uint64_t, std::size_t size) { return kind == gRefused ? 0 : size; }
+
+class ChapterOrderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rt::setLastWindowGoneHandler([] {});
+        rt::Win32Ui::setEndHook([this](int code) { endedWith = code; });
+        fs::create_directory(dir.path() / L"小说文件");
+        dir.installBlankStore();
+    }
+    void TearDown() override {
+        core::store_testing::setIoHook(nullptr);
+        app.reset();
+        rt::setLastWindowGoneHandler({});
+        rt::Win32Ui::setEndHook({});
+    }
+
+    fs::path storeFile() const { return dir.path() / L"小说数据" / L"data.edb"; }
+
+    void seed(const std::vector<Chapter>& chapters) {
+        core::ChapterStore s;
+        ASSERT_TRUE(s.Open(storeFile()));
+        s.GoFirst();
+        for (std::size_t i = 0; i < chapters.size(); ++i) {
+            if (i > 0) {
+                ASSERT_TRUE(s.AppendBlank());
+            }
+            ASSERT_TRUE(s.ModifyCurrent({{core::contentFieldName(), chapters[i].text}, {core::nameFieldName(), chapters[i].name}}));
+            if (chapters[i].deleted) {
+                ASSERT_TRUE(s.DeleteCurrent());
+            }
+        }
+    }
+
+    void open() {
+        app = std::make_unique<app::Penloom>(dir.path(), ui);
+        app->openChapterStore();
+        app->openWritingWindow();
+        ASSERT_NE(app->writingWindow(), nullptr);
+        // Saves happen when the test says so, so typing stays unsaved until the move.
+        for (auto t : {u8"时钟_保存", u8"时钟_自动保存", u8"现行时间"}) w().control(t).setTimerPeriod(0);
+        SetForegroundWindow(w().hwnd());
+        pumpFor(50);
+    }
+
+    // The store as another opener finds it once the window has let go of it (closing compacts it).
+    std::vector<Chapter> closeAndReadStore() {
+        w().requestDestroy();
+        EXPECT_TRUE(pumpUntil([&] { return !w().alive(); }));
+        app.reset();
+        core::ChapterStore s;
+        EXPECT_TRUE(s.Open(storeFile()));
+        return readAll(s);
+    }
+
+    // Every record through the program's own store; the cursor goes back to the selected chapter.
+    std::vector<Chapter> liveRecords() {
+        auto all = readAll(app->store());
+        if (selected() >= 0) {
+            EXPECT_TRUE(core::SeekLiveRecord(app->store(), selected() + 1, ui));
+        }
+        return all;
+    }
+
+    app::WritingWindow& w() { return *app->writingWindow(); }
+    HWND h(std::u8string_view name) { return w().control(name).hwnd(); }
+    std::wstring text(std::u8string_view name) { return windowText(h(name)); }
+    void type(std::u8string_view name, std::wstring_view s) {
+        for (wchar_t c : s) SendMessageW(h(name), WM_CHAR, c, 1);
+    }
+    void menu(std::u8string_view item) {
+        SendMessageW(w().hwnd(), WM_COMMAND, MAKEWPARAM(w().menuItemId(item), 0), 0);
+    }
+    std::vector<std::wstring> items() {
+        std::vector<std::wstring> out;
+        HWND list = h(u8"目录框");
+        const auto n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            std::wstring t(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+            t.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t.data()))));
+            out.push_back(t);
+        }
+        return out;
+    }
+    int selected() { return static_cast<int>(SendMessageW(h(u8"目录框"), LB_GETCURSEL, 0, 0)); }
+    void choose(int index) {
+        HWND list = h(u8"目录框");
+        RECT r{};
+        SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(list, WM_LBUTTONUP, 0, at);
+    }
+
+    TempProgramDir dir;
+    MessageBoxResponder boxes;
+    rt::Win32Ui ui;
+    std::unique_ptr<app::Penloom> app;
+    int endedWith = -1;
+};
+
+}  // namespace
+
+TEST_F(ChapterOrderTest, KeysAndMenuItemsMoveTheSelectedChapterPastDeletedRecordsWithWhatWasJustTyped) {
+    seed({ch(u8"甲", u8"一"), ch(u8"乙", u8"二", true), ch(u8"丙", u8"三"), ch(u8"丁", u8"四")});
+    open();
+    ASSERT_EQ(items(), (std::vector<std::wstring>{L"甲", L"丙", L"丁"}));
+    // Typed and not yet saved by any tick: the move must take it along.
+    SetFocus(h(u8"内容"));
+    SendMessageW(h(u8"内容"), EM_SETSEL, 1, 1);
+    type(u8"内容", L"！");
+    SendMessageW(h(u8"名称"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"甲章"));
+    const Chapter jia = ch(u8"甲章", u8"一！"), yi = ch(u8"乙", u8"二", true), bing = ch(u8"丙", u8"三"),
+                  ding = ch(u8"丁", u8"四");
+
+    struct Step {
+        const char* how;
+        std::function<void()> act;
+        std::vector<std::wstring> items;
+        int selected;
+        std::vector<Chapter> records;
+    };
+    const Step steps[] = {
+        {"Alt+Down in the text", [] { pressKey(VK_DOWN, {VK_MENU}); }, {L"丙", L"甲章", L"丁"}, 1, {bing, yi, jia, ding}},
+        {"下移章节", [this] { menu(u8"下移章节"); }, {L"丙", L"丁", L"甲章"}, 2, {bing, yi, ding, jia}},
+        {"Alt+Down on the last", [] { pressKey(VK_DOWN, {VK_MENU}); }, {L"丙", L"丁", L"甲章"}, 2, {bing, yi, ding, jia}},
+        {"下移章节 on the last", [this] { menu(u8"下移章节"); }, {L"丙", L"丁", L"甲章"}, 2, {bing, yi, ding, jia}},
+        {"上移章节", [this] { menu(u8"上移章节"); }, {L"丙", L"甲章", L"丁"}, 1, {bing, yi, jia, ding}},
+        {"Alt+Up in the list",
+         [this] {
+             SetFocus(h(u8"目录框"));
+             pressKey(VK_UP, {VK_MENU});
+         },
+         {L"甲章", L"丙", L"丁"}, 0, {jia, yi, bing, ding}},
+        {"Alt+Up on the first", [] { pressKey(VK_UP, {VK_MENU}); }, {L"甲章", L"丙", L"丁"}, 0, {jia, yi, bing, ding}},
+        {"上移章节 on the first", [this] { menu(u8"上移章节"); }, {L"甲章", L"丙", L"丁"}, 0, {jia, yi, bing, ding}},
+    };
+    SystemKeyWatch watch;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.how);
+        s.act();
+        EXPECT_EQ(items(), s.items);
+        EXPECT_EQ(selected(), s.selected);
+        EXPECT_EQ(text(u8"名称"), L"甲章") << "the moved chapter stays on screen";
+        EXPECT_EQ(text(u8"内容"), L"一！");
+        EXPECT_EQ(liveRecords(), s.records);
+    }
+    EXPECT_EQ(watch.seen, 0) << "an Alt key reached the system: a beep or its menu";
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(endedWith, -1);
+
+    // Another chapter chosen after the moves shows its own record, and typing there lands there.
+    choose(2);
+    EXPECT_EQ(text(u8"名称"), L"丁");
+    EXPECT_EQ(text(u8"内容"), L"四");
+    EXPECT_EQ(closeAndReadStore(), (std::vector<Chapter>{jia, bing, ding}));
+}
+
+TEST_F(ChapterOrderTest, TypingRightAfterAMoveIsSavedIntoTheMovedChapter) {
+    seed({ch(u8"甲", u8"一"), ch(u8"乙", u8"二")});
+    open();
+    choose(1);
+    SetFocus(h(u8"内容"));
+    pressKey(VK_UP, {VK_MENU});
+    ASSERT_EQ(items(), (std::vector<std::wstring>{L"乙", L"甲"}));
+    SendMessageW(h(u8"内容"), EM_SETSEL, 1, 1);
+    type(u8"内容", L"后");
+    // The save tick writes the chapter on screen: the moved one, now first.
+    SendMessageW(w().hwnd(), WM_TIMER, static_cast<WPARAM>(w().control(u8"时钟_保存").timerId()), 0);
+    EXPECT_EQ(closeAndReadStore(), (std::vector<Chapter>{ch(u8"乙", u8"二后"), ch(u8"甲", u8"一")}));
+}
+
+TEST_F(ChapterOrderTest, AFailedStoreWriteWarnsOnceAndLeavesTheListAsTheStoreIs) {
+    seed({ch(u8"甲", u8"一"), ch(u8"乙", u8"二")});
+    open();
+    SetFocus(h(u8"内容"));
+    SendMessageW(h(u8"内容"), EM_SETSEL, 1, 1);
+    type(u8"内容", L"！");
+    gRefused = core::store_testing::IoKind::Replace;
+    core::store_testing::setIoHook(refuse);
+    pressKey(VK_DOWN, {VK_MENU});
+    core::store_testing::setIoHook(nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find(L"无法移动章节"), std::wstring::npos);
+    EXPECT_EQ(boxes.boxes()[0].caption, L"警告");
+    EXPECT_EQ(items(), (std::vector<std::wstring>{L"甲", L"乙"}));
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(text(u8"内容"), L"一！");
+    EXPECT_EQ(liveRecords(), (std::vector<Chapter>{ch(u8"甲", u8"一！"), ch(u8"乙", u8"二")}))
+        << "the text was saved before the move was tried";
+
+    // A save that fails: nothing moves, one warning, the text stays in the editor.
+    boxes.clear();
+    // The focus came back from the box into the text, which selected all of it (its own rule).
+    SendMessageW(h(u8"内容"), EM_SETSEL, 2, 2);
+    type(u8"内容", L"？");
+    gRefused = core::store_testing::IoKind::Write;
+    core::store_testing::setIoHook(refuse);
+    menu(u8"下移章节");
+    core::store_testing::setIoHook(nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(items(), (std::vector<std::wstring>{L"甲", L"乙"}));
+    EXPECT_EQ(text(u8"内容"), L"一！？");
+
+    // Once the store takes writes again, the same move goes through.
+    boxes.clear();
+    menu(u8"下移章节");
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(items(), (std::vector<std::wstring>{L"乙", L"甲"}));
+    EXPECT_EQ(closeAndReadStore(), (std::vector<Chapter>{ch(u8"乙", u8"二"), ch(u8"甲", u8"一！？")}));
+}
+
+TEST_F(ChapterOrderTest, TheListMenuKeepsItsItemsAndItsMoveItemsMoveTheChapter) {
+    seed({ch(u8"甲", u8"一"), ch(u8"乙", u8"二"), ch(u8"丙", u8"三")});
+    open();
+    PopupWatch watch;
+    const auto rightClick = [&](const wchar_t* item) {
+        watch.choose = item;
+        SendMessageW(h(u8"目录框"), WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
+        pumpFor(50);
+    };
+    rightClick(L"下移章节");
+    ASSERT_EQ(watch.popups.size(), 1u);
+    const auto& menuItems = watch.popups[0];
+    ASSERT_GE(menuItems.size(), 4u);
+    EXPECT_EQ(menuItems[0], L"新建章节");
+    EXPECT_EQ(menuItems[1], L"删除章节");
+    const auto up = std::find(menuItems.begin(), menuItems.end(), L"上移章节");
+    ASSERT_NE(up, menuItems.end());
+    ASSERT_NE(up + 1, menuItems.end());
+    EXPECT_EQ(*(up + 1), L"下移章节");
+    EXPECT_EQ(items(), (std::vector<std::wstring>{L"乙", L"甲", L"丙"}));
+    EXPECT_EQ(selected(), 1);
+    rightClick(L"上移章节");
+    rightClick(L"上移章节");
+    EXPECT_EQ(items(), (std::vector<std::wstring>{L"甲", L"乙", L"丙"}));
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(text(u8"名称"), L"甲");
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(closeAndReadStore(), (std::vector<Chapter>{ch(u8"甲", u8"一"), ch(u8"乙", u8"二"), ch(u8"丙", u8"三")}));
+}
+
+TEST_F(ChapterOrderTest, TheHelpPageNamesTheMoveKeysAndItsKeyNoteStillFitsItsLabel) {
+    app = std::make_unique<app::Penloom>(dir.path(), ui);
+    app->start();
+    ASSERT_NE(app->mainWindow(), nullptr);
+    rt::Window& main = *app->mainWindow();
+    SendMessageW(main.control(u8"按钮_帮助").hwnd(), BM_CLICK, 0, 0);
+    HWND label = main.control(u8"标签_键盘").hwnd();
+    const std::wstring note = windowText(label);
+    EXPECT_NE(note.find(L"Alt+↑/↓"), std::wstring::npos);
+    // Laid out as the label draws it: every wrapped line within its height.
+    RECT client{};
+    GetClientRect(label, &client);
+    RECT need = client;
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    DrawTextW(dc, note.c_str(), static_cast<int>(note.size()), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    EXPECT_LE(need.bottom - need.top, client.bottom - client.top);
+}
