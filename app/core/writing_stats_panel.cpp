@@ -100,39 +100,43 @@ void WritingStatsPanel::opened() {
     }
     tally_.emplace(std::move(*history), now);
     // Every chapter's characters once; loadList moves the cursor to the first chapter afterwards.
-    std::vector<std::size_t> counts;
+    std::size_t stored = 0;
+    int chapters = 0;
     auto& store = app_.store();
     store.GoFirst();
     while (!store.IsPastEnd()) {
-        if (!store.IsDeleted()) counts.push_back(core::countCharacters(rt::trimLeadingSpaces(store.ReadField(core::contentFieldName()))));
+        if (!store.IsDeleted()) {
+            stored += core::countCharacters(store.ReadField(core::contentFieldName()));
+            ++chapters;
+        }
         store.Skip(1);
     }
-    book_.reset(std::move(counts));
-    showCaptions();
+    book_.reset(stored, chapters);
+    showCaptions(0);
 }
 
-void WritingStatsPanel::leaving(int item, std::size_t count) {
+void WritingStatsPanel::leaving(std::size_t count) {
     if (!tally_) return;
     tally_->observe(count, rt::now());
-    book_.set(item, count);
+    book_.left(count);
 }
 
-void WritingStatsPanel::shown(int item, std::size_t shownCount) {
+void WritingStatsPanel::shown(std::size_t shownCount) {
     if (!tally_) return;
     tally_->rebase(shownCount);
-    book_.set(item, shownCount);
+    book_.shown(shownCount);
+    count_ = shownCount;
 }
 
-void WritingStatsPanel::chapterAdded() { book_.insert(book_.chapters(), 0); }
+void WritingStatsPanel::chapterAdded() { book_.added(); }
 
-void WritingStatsPanel::chapterRemoved(int item) { book_.erase(item); }
+void WritingStatsPanel::chapterRemoved() { book_.removedShown(); }
 
-void WritingStatsPanel::tick(int item, std::size_t count) {
+void WritingStatsPanel::tick(std::size_t count) {
     if (!tally_) return;
     const auto now = rt::now();
     tally_->observe(count, now);
-    book_.set(item, count);
-    showCaptions();
+    showCaptions(count);
     if (!pendingNote_.empty()) {
         const std::string note = std::move(pendingNote_);
         pendingNote_.clear();
@@ -142,10 +146,9 @@ void WritingStatsPanel::tick(int item, std::size_t count) {
     if (tally_->dirty() && core::localSeconds(now) - lastSaveAttempt_ >= kSaveEverySeconds) save();
 }
 
-void WritingStatsPanel::closing(int item, std::size_t count) {
+void WritingStatsPanel::closing(std::size_t count) {
     if (!tally_) return;
     tally_->observe(count, rt::now());
-    book_.set(item, count);
     // Told no more now: a box while the window goes would outlive it.
     failureShown_ = true;
     if (tally_->dirty()) save();
@@ -166,13 +169,14 @@ void WritingStatsPanel::save() {
                                rt::gbk(u8"警告"), rt::kMbOkExclamation);
 }
 
-void WritingStatsPanel::showCaptions() {
+void WritingStatsPanel::showCaptions(std::size_t count) {
+    count_ = count;
     const auto now = rt::now();
     const long long today = tally_->today();
     const long long target = tally_->target();
     setIfChanged(window_.control(u8"今日字数"), core::todayCaption(today));
     setIfChanged(window_.control(u8"本次速度"), core::speedCaption(tally_->speedPerHour(now)));
-    setIfChanged(window_.control(u8"全书字数"), core::bookCaption(book_.total(), book_.chapters()));
+    setIfChanged(window_.control(u8"全书字数"), core::bookCaption(book_.total(count), book_.chapters()));
     setIfChanged(window_.control(u8"今日目标"), core::targetCaption(today, target));
     auto& bar = window_.control(u8"目标进度");
     const int percent = core::targetPercent(today, target);
@@ -204,7 +208,7 @@ void WritingStatsPanel::askTarget() {
     asking_ = false;
     if (!dialog.chosen || !window_.alive()) return;
     tally_->setTarget(*dialog.chosen);
-    showCaptions();
+    showCaptions(count_);
     if (tally_->dirty()) save();
 }
 

@@ -21,14 +21,16 @@ public:
 
     // Window created, before the chapter list is loaded (the store's cursor is free to move).
     void opened();
-    // Chapter `item` leaves the screen holding `count` characters; another comes with `shownCount`.
-    void leaving(int item, std::size_t count);
-    void shown(int item, std::size_t shownCount);
+    // The chapter on screen leaves holding `count` characters; another comes holding `shownCount`.
+    void leaving(std::size_t count);
+    void shown(std::size_t shownCount);
     void chapterAdded();
-    void chapterRemoved(int item);
-    // The clock's second: what was typed since, the labels, and now and then the file.
-    void tick(int item, std::size_t count);
-    void closing(int item, std::size_t count);
+    // The chapter on screen was deleted.
+    void chapterRemoved();
+    // The clock's second, with the count of the chapter on screen: what was typed since, the labels,
+    // and now and then the file.
+    void tick(std::size_t count);
+    void closing(std::size_t count);
     // Window size or columns changed (design pixels, outer size; the editor's left).
     void layout(int W, int H, int editorLeft);
 
@@ -37,7 +39,7 @@ public:
     [[nodiscard]] const core::WritingTally& tally() const { return *tally_; }
 
 private:
-    void showCaptions();
+    void showCaptions(std::size_t count);
     void save();
     [[nodiscard]] std::filesystem::path file() const;
 
@@ -45,6 +47,7 @@ private:
     Penloom& app_;
     std::optional<core::WritingTally> tally_;
     core::BookTally book_;
+    std::size_t count_ = 0;  // of the chapter on screen, as last told
     long long lastSaveAttempt_ = 0;  // local seconds
     bool saving_ = true;             // false when a damaged file could not be set aside: it must stay as it is
     bool failureShown_ = false;      // the author was told the file cannot be written; cleared by a success

@@ -69,7 +69,7 @@ WritingWindow::WritingWindow(Penloom& app)
     on(u8"现行时间", rt::Event::Tick, [this] {
         setClockLabels();
         wakeAutoSave();
-        stats_.tick(shownItem_, editorCount_);
+        stats_.tick(editorCount_);
     });
     onDrag(u8"分隔条1", [this](int, int target) { layoutColumns(target); });
     on(u8"章节目录查看", rt::Event::Clicked, [this] { toggleFolderViewer(); });
@@ -92,7 +92,7 @@ void WritingWindow::created() {
 }
 
 void WritingWindow::destroying() {
-    stats_.closing(shownItem_, editorCount_);
+    stats_.closing(editorCount_);
     (void)app_.store().Compact();
     app_.flushStore();
 }
@@ -227,12 +227,12 @@ void WritingWindow::loadSelectedChapter() {
     const std::string text = store.ReadField(core::contentFieldName());
     const bool damaged = store.lastReadDamaged();
     const std::string name = store.ReadField(core::nameFieldName());
-    stats_.leaving(shownItem_, editorCount_);
+    stats_.leaving(editorCount_);
     shownItem_ = selected;
     control(u8"内容").setText(text);
     // Loading is not typing, whether or not the box reports the new text as a change.
     editorCount_ = core::countCharacters(text);
-    stats_.shown(selected, editorCount_);
+    stats_.shown(editorCount_);
     control(u8"名称").setText(name);
     // The next save writes what is shown, so a record stored with leading spaces is trimmed as any other;
     // a damaged text, shown empty, is left for recovery until the author writes something in its place.
@@ -323,7 +323,7 @@ void WritingWindow::deleteChapter() {
     app_.flushStore();
     if (!core::SeekLiveRecord(store, e + 1, ui)) return;
     list.removeItem(s);
-    stats_.chapterRemoved(s);
+    stats_.chapterRemoved();
     list.setPosition(e);
     shownItem_ = -1;
     loadSelectedChapter();

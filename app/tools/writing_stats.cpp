@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <numeric>
 
 #include "runtime/text.hpp"
 
@@ -150,20 +149,29 @@ void WritingTally::setTarget(long long target) {
 
 // ---- BookTally ----
 
-void BookTally::set(int chapter, std::size_t count) {
-    if (chapter >= 0 && chapter < chapters()) counts_[static_cast<std::size_t>(chapter)] = count;
+void BookTally::reset(std::size_t stored, int chapters) {
+    others_ = stored;
+    chapters_ = chapters;
+    onScreen_ = false;
 }
 
-void BookTally::insert(int chapter, std::size_t count) {
-    chapter = std::clamp(chapter, 0, chapters());
-    counts_.insert(counts_.begin() + chapter, count);
+void BookTally::shown(std::size_t count) {
+    if (onScreen_) return;  // left() first; a second showing would take the chapter off twice
+    others_ -= std::min(count, others_);
+    onScreen_ = true;
 }
 
-void BookTally::erase(int chapter) {
-    if (chapter >= 0 && chapter < chapters()) counts_.erase(counts_.begin() + chapter);
+void BookTally::left(std::size_t count) {
+    if (!onScreen_) return;
+    others_ += count;
+    onScreen_ = false;
 }
 
-std::size_t BookTally::total() const { return std::accumulate(counts_.begin(), counts_.end(), std::size_t{0}); }
+void BookTally::removedShown() {
+    if (!onScreen_) return;
+    onScreen_ = false;
+    chapters_ = std::max(0, chapters_ - 1);
+}
 
 // ---- Captions ----
 

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/datetime.hpp"
 
@@ -69,18 +68,26 @@ private:
     bool dirty_ = false;
 };
 
-// The characters of the book by chapter, in list order.
+// The book's characters: every chapter as stored, except the one on screen, which counts as shown.
+// Kept without list positions, so chapters moved, added or deleted never shift one figure onto another.
 class BookTally {
 public:
-    void reset(std::vector<std::size_t> counts) { counts_ = std::move(counts); }
-    void set(int chapter, std::size_t count);
-    void insert(int chapter, std::size_t count);
-    void erase(int chapter);
-    [[nodiscard]] std::size_t total() const;
-    [[nodiscard]] int chapters() const { return static_cast<int>(counts_.size()); }
+    // From the store, before any chapter is on screen.
+    void reset(std::size_t stored, int chapters);
+    // A chapter comes on screen holding what the store holds for it.
+    void shown(std::size_t count);
+    // The chapter on screen leaves holding `count`.
+    void left(std::size_t count);
+    void added() { ++chapters_; }
+    // The chapter on screen was deleted.
+    void removedShown();
+    [[nodiscard]] std::size_t total(std::size_t shownCount) const { return others_ + (onScreen_ ? shownCount : 0); }
+    [[nodiscard]] int chapters() const { return chapters_; }
 
 private:
-    std::vector<std::size_t> counts_;
+    std::size_t others_ = 0;
+    bool onScreen_ = false;
+    int chapters_ = 0;
 };
 
 // Captions of the statistics labels (GBK).

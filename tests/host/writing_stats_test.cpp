@@ -256,18 +256,29 @@ TEST(Target, TypedTargetsAndTheirProgress) {
     EXPECT_FALSE(t.dirty()) << "the same target again is no change";
 }
 
-TEST(BookTally, FollowsChaptersAddedChangedAndDeleted) {
+TEST(BookTally, FollowsChaptersTypedSwitchedAddedAndDeleted) {
     BookTally b;
-    b.reset({100, 200, 300});
-    b.set(1, 250);
-    b.insert(3, 0);
-    b.set(3, 40);
-    b.erase(0);
-    b.set(7, 999);  // no such chapter
-    b.erase(-1);
-    EXPECT_EQ(b.total(), 590u);
+    b.reset(100 + 200 + 300, 3);
+    b.shown(100);
+    EXPECT_EQ(b.total(100), 600u);
+    EXPECT_EQ(b.total(130), 630u) << "typing in the chapter on screen";
+    b.left(130);
+    b.shown(200);  // the second chapter, wherever it stands in the list
+    EXPECT_EQ(b.total(200), 630u);
+    b.left(200);
+    b.added();
+    b.shown(0);
+    EXPECT_EQ(b.total(40), 670u);
+    b.removedShown();  // the new chapter deleted with its 40 characters
+    b.shown(300);
+    EXPECT_EQ(b.total(300), 630u);
     EXPECT_EQ(b.chapters(), 3);
-    EXPECT_EQ(bookCaption(b.total(), b.chapters()), gbk(u8"全书：590 字/3 章"));
+    EXPECT_EQ(bookCaption(b.total(300), b.chapters()), gbk(u8"全书：630 字/3 章"));
+    // Chapters moved in the list reload the one on screen: left and shown again, nothing counted twice.
+    b.left(300);
+    b.shown(300);
+    b.shown(300);
+    EXPECT_EQ(b.total(300), 630u);
 }
 
 TEST(StatsRow, RowsMoveWithTheClockColumnAndHideWhenTheyDoNotFit) {

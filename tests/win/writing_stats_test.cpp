@@ -175,6 +175,16 @@ TEST_F(WritingStatsTest, TypingRaisesTodayAsTheCountLabelCountsAndSwitchingChapt
     EXPECT_EQ(label(u8"今日字数"), "今日字数：0");
     EXPECT_EQ(label(u8"全书字数"), "全书：19 字/2 章") << "the first emptied, the second 18 and one typed";
     EXPECT_EQ(label(u8"本次速度"), "本次速度：计算中…");
+    // A new chapter and its deletion: the book follows, today does not.
+    SendMessageW(h(u8"新增章节"), BM_CLICK, 0, 0);
+    type(L"新章");
+    second();
+    EXPECT_EQ(label(u8"全书字数"), "全书：21 字/3 章");
+    EXPECT_EQ(label(u8"今日字数"), "今日字数：2");
+    SendMessageW(h(u8"删除选中"), BM_CLICK, 0, 0);
+    second();
+    EXPECT_EQ(label(u8"全书字数"), "全书：19 字/2 章");
+    EXPECT_EQ(label(u8"今日字数"), "今日字数：2") << "deleting a chapter is not writing backwards";
 }
 
 TEST_F(WritingStatsTest, HistoryIsWrittenEveryFewSecondsAndOnCloseAndReadOnTheNextOpening) {
