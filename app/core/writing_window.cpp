@@ -5,6 +5,7 @@
 #include "app/core/backup_logic.hpp"
 #include "app/core/chapter_store.hpp"
 #include "app/forms/forms.hpp"
+#include "app/tools/find_window.hpp"
 #include "runtime/datetime.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
@@ -76,7 +77,10 @@ WritingWindow::WritingWindow(Penloom& app)
     on(u8"码字最小化", rt::Event::Clicked, [this] { setState(2); });
     on(u8"时钟_自动保存", rt::Event::Tick, [this] { 时钟_自动保存_tick(); });
     on(u8"码字关闭", rt::Event::Clicked, [this] { 码字关闭_clicked(); });
+    findTools_ = std::make_unique<FindTools>(*this, app_);
 }
+
+WritingWindow::~WritingWindow() = default;
 
 void WritingWindow::created() {
     rt::tagWindowForFolder(hwnd(), app_.programDir(), false);

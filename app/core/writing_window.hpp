@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/core/app.hpp"
@@ -12,17 +13,22 @@
 
 namespace app {
 
+class FindTools;
+
 // 码字窗口: where the author writes, chapter by chapter. The name box and the editor always edit the
 // chapter whose list item is selected; the store's cursor stays on that chapter's record.
 class WritingWindow : public rt::Window {
 public:
     explicit WritingWindow(Penloom& app);
+    ~WritingWindow() override;
 
     // The chapter on screen into its record and the auto-save file, without asking or telling anything.
     void saveNow();
 
     // GBK text of the editor as of its last change.
     [[nodiscard]] const std::string& editorText() const { return editorText_; }
+    // 查找, 替换 and 全书查找 of this window.
+    [[nodiscard]] FindTools& findTools() { return *findTools_; }
 
 protected:
     LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
@@ -84,6 +90,7 @@ private:
 
     std::size_t editorCount_ = 0;  // the count label's figure of the editor's text
     WritingStatsPanel stats_{*this, app_};
+    std::unique_ptr<FindTools> findTools_;  // last: its windows go before this one's controls
 };
 
 }  // namespace app

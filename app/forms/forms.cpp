@@ -29,7 +29,8 @@ constexpr std::u8string_view kKeyboardNote =
     u8"Enter 或空格：按下有焦点的按钮；Esc：关闭对话框和“历史管理”\r\n"
     u8"Ctrl+Tab / Ctrl+Shift+Tab（或 Ctrl+PageDown / PageUp）：切换主界面的页面\r\n"
     u8"码字窗口：正文中 Tab 输入制表符，Ctrl+Tab 离开正文；Ctrl+A 全选；Alt+↑/↓ 上移/下移章节\r\n"
-    u8"播放器：空格 播放/暂停，←/→ 后退/前进，Home 回到开头；列表中 Enter 播放";
+    u8"播放器：空格 播放/暂停，←/→ 后退/前进，Home 回到开头；列表中 Enter 播放\r\n"
+    u8"查找 Ctrl+F，替换 Ctrl+H，全书查找 Ctrl+Shift+F；F3 / Shift+F3 下一个/上一个";
 constexpr std::u8string_view kSimplerEditionNote =
     u8"不想安装也行：只把 Penloom.exe 复制到任意文件夹就能运行，第一次运行会自己建立空白的章节库。新版本请到 Inkhall 论坛查看。";
 
@@ -239,7 +240,9 @@ const ControlDef kWritingControls[] = {
 const rt::MenuItemDef kChapterMenu[] = {{.name = u8"章节目录查看", .text = u8"章节目录查看"}};
 const rt::MenuItemDef kListMenu[] = {{.name = u8"新建章节", .text = u8"新建章节"}, {.name = u8"删除章节", .text = u8"删除章节"},
                                      {.name = u8"设置今日目标", .text = u8"设置今日目标…"},
-                                     {.name = u8"上移章节", .text = u8"上移章节"}, {.name = u8"下移章节", .text = u8"下移章节"}};
+                                     {.name = u8"上移章节", .text = u8"上移章节"}, {.name = u8"下移章节", .text = u8"下移章节"},
+                                     {.name = u8"查找章节", .text = u8"查找…"}, {.name = u8"替换章节", .text = u8"替换…"},
+                                     {.name = u8"全书查找", .text = u8"全书查找…"}};
 const rt::MenuItemDef kHiddenMenu[] = {{.name = u8"自动保存内容", .text = u8"自动保存内容", .checked = true}};
 const rt::MenuDef kWritingMenus[] = {
     {.name = u8"章节", .items = kChapterMenu},
@@ -289,6 +292,68 @@ const rt::WindowDef k历史管理{
     .captionBar = true,
     .minimizeBox = false,
     .controls = kHistoryControls,
+    .escapeCloses = true,
+};
+
+// Find and replace in the chapter on screen: the find window is the replace window's upper part.
+const ControlDef kReplaceControls[] = {
+    {.kind = Kind::Label, .name = u8"标签_查找", .x = 12, .y = 15, .w = 64, .h = 16, .text = u8"查找内容："},
+    {.kind = Kind::Edit, .name = u8"查找框", .x = 78, .y = 11, .w = 200, .h = 24},
+    {.kind = Kind::Button, .name = u8"下一个", .x = 290, .y = 11, .w = 84, .h = 24, .text = u8"下一个", .defaultButton = true},
+    {.kind = Kind::Button, .name = u8"上一个", .x = 290, .y = 41, .w = 84, .h = 24, .text = u8"上一个"},
+    {.kind = Kind::Label, .name = u8"提示", .x = 12, .y = 45, .w = 266, .h = 16},
+    {.kind = Kind::Label, .name = u8"标签_替换", .x = 12, .y = 77, .w = 64, .h = 16, .text = u8"替换为："},
+    {.kind = Kind::Edit, .name = u8"替换框", .x = 78, .y = 73, .w = 200, .h = 24},
+    {.kind = Kind::Button, .name = u8"替换", .x = 290, .y = 73, .w = 84, .h = 24, .text = u8"替换"},
+    {.kind = Kind::Button, .name = u8"全部替换", .x = 290, .y = 103, .w = 84, .h = 24, .text = u8"全部替换"},
+};
+constexpr std::size_t kFindControlCount = 5;
+
+const rt::WindowDef k查找{
+    .name = u8"查找",
+    .title = u8"查找",
+    .w = 386,
+    .h = 74,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = std::span<const ControlDef>(kReplaceControls, kFindControlCount),
+    .escapeCloses = true,
+};
+
+const rt::WindowDef k替换{
+    .name = u8"替换",
+    .title = u8"替换",
+    .w = 386,
+    .h = 138,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kReplaceControls,
+    .escapeCloses = true,
+};
+
+const ControlDef kBookFindControls[] = {
+    {.kind = Kind::Label, .name = u8"标签_查找", .x = 12, .y = 15, .w = 64, .h = 16, .text = u8"查找内容："},
+    {.kind = Kind::Edit, .name = u8"查找框", .x = 78, .y = 11, .w = 456, .h = 24},
+    {.kind = Kind::Button, .name = u8"查找", .x = 544, .y = 11, .w = 84, .h = 24, .text = u8"查找", .defaultButton = true},
+    {.kind = Kind::Label, .name = u8"状态", .x = 12, .y = 44, .w = 616, .h = 16},
+    // Wide enough for a chapter's name, its count and a shown line: the list cuts a longer row's middle.
+    {.kind = Kind::ListBox, .name = u8"结果列表", .x = 12, .y = 64, .w = 616, .h = 320},
+    // A pause in the typing starts the search, which then runs a slice per tick.
+    {.kind = Kind::Timer, .name = u8"时钟_停顿", .oneShot = true},
+    {.kind = Kind::Timer, .name = u8"时钟_分段"},
+};
+
+const rt::WindowDef k全书查找{
+    .name = u8"全书查找",
+    .title = u8"全书查找",
+    .w = 640,
+    .h = 396,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kBookFindControls,
     .escapeCloses = true,
 };
 

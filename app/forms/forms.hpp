@@ -8,6 +8,9 @@ extern const rt::WindowDef k软件主界面;
 extern const rt::WindowDef k启动界面;
 extern const rt::WindowDef k码字窗口;
 extern const rt::WindowDef k历史管理;
+extern const rt::WindowDef k查找;
+extern const rt::WindowDef k替换;
+extern const rt::WindowDef k全书查找;
 extern const rt::WindowDef k今日目标;
 
 // Product name and version shown on the main window.

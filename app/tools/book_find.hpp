@@ -48,7 +48,7 @@ struct BookChapter {
 };
 
 // How a shown line is cut: this many bytes before the match at most, and this many in all.
-inline constexpr std::size_t kShownBefore = 24, kShownBytes = 80;
+inline constexpr std::size_t kShownBefore = 20, kShownBytes = 64;
 
 // Lines end at LF, a CR before it dropped.
 [[nodiscard]] ChapterHits findInChapter(std::string_view text, std::string_view what, std::size_t maxLines);

@@ -875,7 +875,10 @@ TEST_F(WritingWindowTest, RightButtonOpensTheChapterMenuOverTheWindowAndTheListM
     SendMessageW(h(u8"目录框"), WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
     drain();
     ASSERT_EQ(watch.popups.size(), 2u);
-    EXPECT_EQ(watch.popups[1], (std::vector<std::wstring>{L"新建章节", L"删除章节", L"设置今日目标…"}));
+    // Other tools append their items after these.
+    ASSERT_GE(watch.popups[1].size(), 3u);
+    EXPECT_EQ(std::vector<std::wstring>(watch.popups[1].begin(), watch.popups[1].begin() + 3),
+              (std::vector<std::wstring>{L"新建章节", L"删除章节", L"设置今日目标…"}));
     ASSERT_EQ(boxes->boxes().size(), 1u);
     EXPECT_EQ(boxes->boxes()[0].text, L"确认删除该章节吗，删除后可能会导致章节丢失。");
     EXPECT_EQ(items(), std::vector<std::wstring>{L"甲"});
