@@ -78,26 +78,10 @@ void WritingStatsPanel::opened() {
                        rt::gbk(u8"\r\n\r\n请检查它是否被其他程序占用。本次的写作统计只在窗口中显示，不会写入该文件。");
         history.emplace();
     } else if (!history) {
-        // Kept beside it under another name: whatever it holds is the author's, never overwritten.
-        std::filesystem::path aside;
-        for (int n = 0; n < 10; ++n) {
-            std::string name = core::setAsideName(now);
-            if (n > 0) name.insert(name.size() - 4, "-" + std::to_string(n));
-            aside = path.parent_path() / rt::toWide(name);
-            if (!std::filesystem::exists(aside, ec)) break;
-        }
-        std::filesystem::rename(path, aside, ec);
-        if (ec) {
-            saving_ = false;
-            pendingNote_ = rt::gbk(u8"写作统计文件已损坏，无法读取，也无法改名保留：\r\n") + rt::fromWide(path.wstring()) +
-                           rt::gbk(u8"\r\n\r\n本次的写作统计只在窗口中显示，不会写入该文件。");
-        } else {
-            pendingNote_ = rt::gbk(u8"写作统计文件已损坏，无法读取：\r\n") + rt::fromWide(path.wstring()) +
-                           rt::gbk(u8"\r\n\r\n原文件已改名保留为：\r\n") + rt::fromWide(aside.filename().wstring()) +
-                           rt::gbk(u8"\r\n\r\n写作统计从现在起重新记录。");
-        }
+        (void)setAside(now);
         history.emplace();
     }
+    base_ = *history;
     tally_.emplace(std::move(*history), now);
     // Every chapter's characters once; loadList moves the cursor to the first chapter afterwards.
     std::size_t stored = 0;
@@ -154,11 +138,51 @@ void WritingStatsPanel::closing(std::size_t count) {
     if (tally_->dirty()) save();
 }
 
+bool WritingStatsPanel::setAside(const rt::LocalDateTime& now) {
+    // Kept beside it under another name: whatever it holds is the author's, never overwritten.
+    const auto path = file();
+    std::error_code ec;
+    std::filesystem::path aside;
+    for (int n = 0; n < 10; ++n) {
+        std::string name = core::setAsideName(now);
+        if (n > 0) name.insert(name.size() - 4, "-" + std::to_string(n));
+        aside = path.parent_path() / rt::toWide(name);
+        if (!std::filesystem::exists(aside, ec)) break;
+    }
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        saving_ = false;
+        pendingNote_ = rt::gbk(u8"写作统计文件已损坏，无法读取，也无法改名保留：\r\n") + rt::fromWide(path.wstring()) +
+                       rt::gbk(u8"\r\n\r\n本次的写作统计只在窗口中显示，不会写入该文件。");
+        return false;
+    }
+    pendingNote_ = rt::gbk(u8"写作统计文件已损坏，无法读取：\r\n") + rt::fromWide(path.wstring()) +
+                   rt::gbk(u8"\r\n\r\n原文件已改名保留为：\r\n") + rt::fromWide(aside.filename().wstring()) +
+                   rt::gbk(u8"\r\n\r\n写作统计从现在起重新记录。");
+    return true;
+}
+
 void WritingStatsPanel::save() {
-    lastSaveAttempt_ = core::localSeconds(rt::now());
+    const auto now = rt::now();
+    lastSaveAttempt_ = core::localSeconds(now);
     if (!saving_) return;
-    if (rt::writeFileReplacing(file(), core::historyText(tally_->history()))) {
-        tally_->markSaved();
+    const auto path = file();
+    core::WritingHistory merged = tally_->history();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        // Another window (a second start) may have written it since: its figures stay.
+        const std::string bytes = rt::readFile(path);
+        if (bytes.empty() && std::filesystem::file_size(path, ec) > 0 && !ec) return;  // held elsewhere: next time
+        if (const auto onDisk = core::parseHistory(bytes)) {
+            merged = core::mergeHistory(base_, tally_->history(), *onDisk);
+        } else {
+            if (!setAside(now)) return;
+            base_ = {};
+        }
+    }
+    if (rt::writeFileReplacing(path, core::historyText(merged))) {
+        base_ = merged;
+        tally_->saved(std::move(merged));
         failureShown_ = false;
         return;
     }

@@ -41,11 +41,14 @@ public:
 private:
     void showCaptions(std::size_t count);
     void save();
+    // Renames a damaged history aside and says so in the note; false when it could not be moved.
+    bool setAside(const rt::LocalDateTime& now);
     [[nodiscard]] std::filesystem::path file() const;
 
     rt::Window& window_;
     Penloom& app_;
     std::optional<core::WritingTally> tally_;
+    core::WritingHistory base_;  // the file as last read or written, for merging with another window's writes
     core::BookTally book_;
     std::size_t count_ = 0;  // of the chapter on screen, as last told
     long long lastSaveAttempt_ = 0;  // local seconds

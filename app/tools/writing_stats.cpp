@@ -99,6 +99,20 @@ std::string historyText(const WritingHistory& h) {
     return out;
 }
 
+WritingHistory mergeHistory(const WritingHistory& base, const WritingHistory& ours, const WritingHistory& onDisk) {
+    WritingHistory out = onDisk;
+    auto figure = [](const WritingHistory& h, const std::string& day) {
+        auto it = h.days.find(day);
+        return it == h.days.end() ? 0LL : it->second;
+    };
+    for (const auto& [day, chars] : ours.days) {
+        const long long delta = chars - figure(base, day);
+        out.days[day] = std::clamp(figure(onDisk, day) + delta, 0LL, kMaxDayCharacters);
+    }
+    if (ours.target != base.target) out.target = ours.target;
+    return out;
+}
+
 std::string setAsideName(const rt::LocalDateTime& t) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);

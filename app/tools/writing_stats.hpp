@@ -30,6 +30,9 @@ inline constexpr long long kMaxTarget = 1'000'000;
 // date twice, or a last line without its line break (a file cut short).
 [[nodiscard]] std::optional<WritingHistory> parseHistory(std::string_view bytes);
 [[nodiscard]] std::string historyText(const WritingHistory& h);
+// What this window changed since `base` (the file as it last read or wrote it) laid over the file as it
+// is now, so a second window or program writing the same file in between keeps its figures.
+[[nodiscard]] WritingHistory mergeHistory(const WritingHistory& base, const WritingHistory& ours, const WritingHistory& onDisk);
 // GBK name a damaged history file is renamed to, beside it: 写作统计.损坏-20141205-090503.txt.
 [[nodiscard]] std::string setAsideName(const rt::LocalDateTime& t);
 
@@ -58,6 +61,11 @@ public:
     // Changed since the last markSaved.
     [[nodiscard]] bool dirty() const { return dirty_; }
     void markSaved() { dirty_ = false; }
+    // The history as written after merging with the file; today's figure follows it.
+    void saved(WritingHistory written) {
+        history_ = std::move(written);
+        dirty_ = false;
+    }
 
 private:
     WritingHistory history_;

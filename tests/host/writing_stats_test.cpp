@@ -215,6 +215,27 @@ TEST(WritingHistory, DamagedFilesAreRecognised) {
     for (const auto& c : cases) EXPECT_FALSE(parseHistory(c).has_value()) << rt::toUtf8(c.substr(0, 40));
 }
 
+TEST(WritingHistory, TwoWindowsWritingTheSameFileKeepEachOthersCharacters) {
+    struct Case {
+        const char* what;
+        WritingHistory base, ours, onDisk, merged;
+    };
+    using Days = std::map<std::string, long long>;
+    const Case cases[] = {
+        {"nobody else wrote", {.days = Days{{"2026-12-12", 100}}}, {.days = Days{{"2026-12-12", 150}}},
+         {.days = Days{{"2026-12-12", 100}}}, {.days = Days{{"2026-12-12", 150}}}},
+        {"the other window added 30 meanwhile", {.days = Days{{"2026-12-12", 100}}}, {.days = Days{{"2026-12-12", 150}}},
+         {.days = Days{{"2026-12-12", 130}}}, {.days = Days{{"2026-12-12", 180}}}},
+        {"we deleted more than the file now holds", {.days = Days{{"2026-12-12", 100}}}, {.days = Days{{"2026-12-12", 0}}},
+         {.days = Days{{"2026-12-12", 40}}}, {.days = Days{{"2026-12-12", 0}}}},
+        {"days only the file has stay", {}, {.days = Days{{"2026-12-13", 5}}}, {.days = Days{{"2026-12-11", 77}}},
+         {.days = Days{{"2026-12-11", 77}, {"2026-12-13", 5}}}},
+        {"our target change wins", {.target = 100}, {.target = 0}, {.target = 300}, {.target = 0}},
+        {"their target change stays", {.target = 100}, {.target = 100}, {.target = 300}, {.target = 300}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mergeHistory(c.base, c.ours, c.onDisk), c.merged) << c.what;
+}
+
 TEST(WritingHistory, SetAsideNameCarriesTheTime) {
     EXPECT_EQ(rt::toUtf8(setAsideName(at(5, 9, 5, 3, 1, 2014))), "写作统计.损坏-20140105-090503.txt");
 }

@@ -215,6 +215,22 @@ TEST_F(WritingStatsTest, HistoryIsWrittenEveryFewSecondsAndOnCloseAndReadOnTheNe
     EXPECT_NE(text.find("2026-12-12\t6\r\n2026-12-13\t2\r\n"), std::string::npos) << text;
 }
 
+TEST_F(WritingStatsTest, ASecondWindowWritingTheSameFileKeepsBothFigures) {
+    open();
+    type(L"一二三");
+    second(6);
+    ASSERT_NE(readBytes(historyFile()).find("2026-12-12\t3\r\n"), std::string::npos);
+    // A second start of the program counts 100 of its own into the same file meanwhile.
+    {
+        std::ofstream(historyFile(), std::ios::binary) << "2026-12-11\t50\r\n2026-12-12\t103\r\n";
+    }
+    type(L"四五");
+    close();
+    const std::string text = readBytes(historyFile());
+    EXPECT_NE(text.find("2026-12-11\t50\r\n2026-12-12\t105\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(WritingStatsTest, TheTargetDialogSetsAndClearsTheTargetAndItsBar) {
     open();
     EXPECT_FALSE(w().control(u8"目标进度").visible()) << "off by default";
