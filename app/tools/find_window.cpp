@@ -49,8 +49,12 @@ void selectAndShow(HWND edit, std::string_view text, std::size_t at, std::size_t
 std::string inQuotes(const std::string& what) { return rt::gbk(u8"“") + what + rt::gbk(u8"”"); }
 
 enum class Found { None, Here, Wrapped };
+struct FindOutcome {
+    Found how = Found::None;
+    int line = 0;  // of the match, from 1
+};
 
-Found findInEditor(WritingWindow& w, const std::string& what, bool forward) {
+FindOutcome findInEditor(WritingWindow& w, const std::string& what, bool forward) {
     HWND edit = w.control(u8"内容").hwnd();
     const std::string text = w.control(u8"内容").text();
     auto [s, e] = selectionOf(edit);
@@ -58,9 +62,10 @@ Found findInEditor(WritingWindow& w, const std::string& what, bool forward) {
     if (s == 0 && e > 0 && static_cast<std::size_t>(e) == static_cast<std::size_t>(unitsBefore(text, text.size()))) e = 0;
     const std::size_t start = bytesAt(text, s), end = bytesAt(text, e);
     const auto hit = forward ? core::findNext(text, what, std::max(start, end)) : core::findPrevious(text, what, start);
-    if (!hit) return Found::None;
+    if (!hit) return {};
     selectAndShow(edit, text, hit->at, what.size());
-    return hit->wrapped ? Found::Wrapped : Found::Here;
+    const int line = static_cast<int>(SendMessageW(edit, EM_LINEFROMCHAR, static_cast<WPARAM>(unitsBefore(text, hit->at)), 0)) + 1;
+    return {hit->wrapped ? Found::Wrapped : Found::Here, line};
 }
 
 // The writing window active with the focus in its editor and the editor's selection as it was: its own
@@ -133,12 +138,15 @@ void FindWindow::find(bool forward) {
         note.setText(rt::gbk(u8"请输入要查找的内容"));
         return;
     }
-    switch (findInEditor(writing_, what, forward)) {
+    // The editor hides its selection while this window has the focus, so the note says where the match is.
+    const FindOutcome found = findInEditor(writing_, what, forward);
+    const std::string where = rt::gbk(u8"第 ") + rt::numberText(static_cast<long long>(found.line)) + rt::gbk(u8" 行");
+    switch (found.how) {
         case Found::None: note.setText(rt::gbk(u8"找不到") + inQuotes(what)); break;
         case Found::Wrapped:
-            note.setText(rt::gbk(forward ? u8"已到结尾，从开头继续查找" : u8"已到开头，从结尾继续查找"));
+            note.setText(rt::gbk(forward ? u8"到结尾了，从开头找到：" : u8"到开头了，从结尾找到：") + where);
             break;
-        case Found::Here: note.setText(""); break;
+        case Found::Here: note.setText(rt::gbk(u8"找到：") + where); break;
     }
 }
 

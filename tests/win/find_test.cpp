@@ -135,11 +135,11 @@ TEST_F(FindTest, FindSelectsEachMatchWrapsWithANoteAndStepsBackWithShiftF3) {
             const wchar_t* note;
         };
         const Step steps[] = {
-            {VK_RETURN, {}, {0, 1}, L""},
-            {VK_RETURN, {}, {12, 13}, L""},
-            {VK_F3, {}, {0, 1}, L"已到结尾，从开头继续查找"},
-            {VK_F3, {VK_SHIFT}, {12, 13}, L"已到开头，从结尾继续查找"},
-            {VK_F3, {VK_SHIFT}, {0, 1}, L""},
+            {VK_RETURN, {}, {0, 1}, L"找到：第 1 行"},
+            {VK_RETURN, {}, {12, 13}, L"找到：第 3 行"},
+            {VK_F3, {}, {0, 1}, L"到结尾了，从开头找到：第 1 行"},
+            {VK_F3, {VK_SHIFT}, {12, 13}, L"到开头了，从结尾找到：第 3 行"},
+            {VK_F3, {VK_SHIFT}, {0, 1}, L"找到：第 1 行"},
         };
         for (const auto& s : steps) {
             pressKey(s.key, s.held);
