@@ -123,7 +123,10 @@ void FindWindow::created() {
     control(u8"查找框").setText(initial_);
 }
 
-void FindWindow::destroying() { returnToEditor(writing_); }
+// Only when closed while in use: one replaced by the other kind leaves the focus with its successor.
+void FindWindow::destroying() {
+    if (GetActiveWindow() == hwnd()) returnToEditor(writing_);
+}
 
 std::string FindWindow::searchText() {
     std::string what = control(u8"查找框").text();
@@ -217,7 +220,9 @@ void BookFindWindow::created() {
     if (!initial_.empty()) startSearch();
 }
 
-void BookFindWindow::destroying() { returnToEditor(writing_); }
+void BookFindWindow::destroying() {
+    if (GetActiveWindow() == hwnd()) returnToEditor(writing_);
+}
 
 void BookFindWindow::startSearch() {
     control(u8"时钟_停顿").setTimerPeriod(0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/core/app.hpp"
@@ -241,6 +242,62 @@ TEST_F(FindTest, ReplaceFirstFindsThenReplacesTheSelectedMatchAndTheSaveSeesIt) 
     EXPECT_EQ(selection(), (std::pair{2, 3}));
     tickSave();
     EXPECT_EQ(storedTexts(), std::vector<std::string>{gbk(u8"狗和猫")});
+}
+
+TEST_F(FindTest, SwitchingBetweenFindAndReplaceKeepsOneWindowWithTheFocusAndTheSearchText) {
+    seed({ch(u8"甲", u8"猫和狗")});
+    open();
+    focusEditorAt(0);
+    pressKey('F', {VK_CONTROL});
+    auto* find = tools().findWindow();
+    ASSERT_NE(find, nullptr);
+    typeChars(L"狗");
+    pressKey(VK_RETURN);
+    // Ctrl+H pressed in the find window itself.
+    pressKey('H', {VK_CONTROL});
+    pumpFor(100);
+    auto* replace = tools().findWindow();
+    ASSERT_NE(replace, nullptr);
+    EXPECT_TRUE(replace->replacing());
+    EXPECT_EQ(windowsTitled(L"查找").size(), 0u);
+    EXPECT_EQ(focusedName(*replace), u8"查找框");
+    EXPECT_EQ(windowText(replace->control(u8"查找框").hwnd()), L"狗") << "the selected match is the search text";
+    EXPECT_EQ(windowText(h(u8"内容")), L"猫和狗");
+}
+
+std::vector<std::wstring> g_menuItems;  // of the last popup menu opened
+
+LRESULT CALLBACK menuItemsHook(int code, WPARAM wp, LPARAM lp) {
+    auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
+    if (code == HC_ACTION && m->message == WM_INITMENUPOPUP) {
+        auto menu = reinterpret_cast<HMENU>(m->wParam);
+        g_menuItems.clear();
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t buf[64] = {};
+            GetMenuStringW(menu, static_cast<UINT>(i), buf, 64, MF_BYPOSITION);
+            g_menuItems.emplace_back(buf);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// The list's right-click menu keeps its own items first and offers the three after them.
+TEST_F(FindTest, TheListMenuOffersTheThreeAfterItsOwnItems) {
+    seed({ch(u8"甲", u8"猫")});
+    open();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, menuItemsHook, nullptr, GetCurrentThreadId());
+    PostMessageW(w().hwnd(), WM_KEYDOWN, VK_ESCAPE, 1);
+    SendMessageW(h(u8"目录框"), WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
+    pumpFor(30);
+    UnhookWindowsHookEx(hook);
+    const auto& items = g_menuItems;
+    ASSERT_GE(items.size(), 5u);
+    EXPECT_EQ(items[0], L"新建章节");
+    EXPECT_EQ(items[1], L"删除章节");
+    const auto at = std::find(items.begin(), items.end(), L"查找…");
+    ASSERT_NE(at, items.end());
+    ASSERT_LE(at + 3, items.end());
+    EXPECT_EQ(std::vector<std::wstring>(at, at + 3), (std::vector<std::wstring>{L"查找…", L"替换…", L"全书查找…"}));
 }
 
 // ---------------------------------------------------------------- 全书查找
