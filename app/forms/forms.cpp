@@ -28,7 +28,8 @@ constexpr std::u8string_view kKeyboardNote =
     u8"Tab / Shift+Tab：在按钮、输入框和列表之间前后移动\r\n"
     u8"Enter 或空格：按下有焦点的按钮；Esc：关闭对话框和“历史管理”\r\n"
     u8"Ctrl+Tab / Ctrl+Shift+Tab（或 Ctrl+PageDown / PageUp）：切换主界面的页面\r\n"
-    u8"码字窗口：正文中 Tab 输入制表符，Ctrl+Tab 离开正文；Ctrl+A 全选；Alt+↑/↓ 上移/下移章节\r\n"
+    u8"码字窗口：正文中 Tab 输入制表符，Ctrl+Tab 离开正文；Ctrl+A 全选\r\n"
+    u8"Alt+↑ / Alt+↓：在码字窗口中上移/下移选中的章节\r\n"
     u8"播放器：空格 播放/暂停，←/→ 后退/前进，Home 回到开头；列表中 Enter 播放\r\n"
     u8"查找 Ctrl+F，替换 Ctrl+H，全书查找 Ctrl+Shift+F；F3 / Shift+F3 下一个/上一个";
 constexpr std::u8string_view kSimplerEditionNote =

@@ -356,7 +356,7 @@ TEST_F(ChapterOrderTest, TheHelpPageNamesTheMoveKeysAndItsKeyNoteStillFitsItsLab
     SendMessageW(main.control(u8"按钮_帮助").hwnd(), BM_CLICK, 0, 0);
     HWND label = main.control(u8"标签_键盘").hwnd();
     const std::wstring note = windowText(label);
-    EXPECT_NE(note.find(L"Alt+↑/↓"), std::wstring::npos);
+    EXPECT_NE(note.find(L"Alt+↑ / Alt+↓"), std::wstring::npos);
     // Laid out as the label draws it: every wrapped line within its height.
     RECT client{};
     GetClientRect(label, &client);
