@@ -289,13 +289,12 @@ void BookFindWindow::finish() {
     std::size_t total = 0;
     for (const auto& h : job_.hits) {
         total += h.count;
-        std::string name = static_cast<int>(h.chapter) < chapters.itemCount() ? chapters.itemText(static_cast<int>(h.chapter)) : "";
-        if (name.empty()) name = rt::gbk(u8"（未命名）");
-        const std::string head = name + rt::gbk(u8"（") + rt::numberText(static_cast<long long>(h.count)) + rt::gbk(u8" 处）：");
+        const std::string item = static_cast<int>(h.chapter) < chapters.itemCount() ? chapters.itemText(static_cast<int>(h.chapter)) : "";
+        const std::string head = (item.empty() ? rt::gbk(u8"（未命名）") : item) + rt::gbk(u8"（") + rt::numberText(static_cast<long long>(h.count)) + rt::gbk(u8" 处）：");
         for (const auto& line : h.lines) {
             if (rows_.size() >= kMaxRows) break;
             texts.push_back(head + line.shown);
-            rows_.push_back({h.chapter, line.matchAt});
+            rows_.push_back({h.chapter, line.matchAt, item});
         }
     }
     shownSearch_ = job_.what;
@@ -320,8 +319,10 @@ void BookFindWindow::openResult() {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || !writing_.alive()) return;
     const Row r = rows_[static_cast<std::size_t>(row)];
     auto& list = writing_.control(u8"目录框");
-    if (static_cast<int>(r.chapter) >= list.itemCount()) {
-        control(u8"状态").setText(rt::gbk(u8"这一章已不在了，请重新查找"));
+    if (static_cast<int>(r.chapter) >= list.itemCount() || list.itemText(static_cast<int>(r.chapter)) != r.name) {
+        control(u8"状态").setText(rt::gbk(u8"章节已经变动，正在重新查找……"));
+        control(u8"查找框").setText(shownSearch_);
+        startSearch();
         return;
     }
     // As a click on the item: the chapter on screen is saved, then the one chosen is loaded.

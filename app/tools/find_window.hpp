@@ -44,6 +44,7 @@ public:
     // The chapter (list item) and match of each result row.
     struct Row {
         std::size_t chapter = 0, matchAt = 0;
+        std::string name;  // the item's text when searched: a chapter moved or renamed since reads differently
     };
     [[nodiscard]] const std::vector<Row>& rows() const { return rows_; }
 

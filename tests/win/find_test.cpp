@@ -360,6 +360,33 @@ TEST_F(FindTest, BookResultsFollowTheTypingAndAResultOpensItsChapterWithTheMatch
     }
 }
 
+TEST_F(FindTest, AResultOfAChapterRenamedSinceOpensNothingAndSearchesAgain) {
+    seed({ch(u8"甲", u8"猫"), ch(u8"乙", u8"狗"), ch(u8"丙", u8"猫")});
+    open();
+    pressKey('F', {VK_CONTROL, VK_SHIFT});
+    auto* book = tools().bookWindow();
+    ASSERT_NE(book, nullptr);
+    typeChars(L"猫");
+    ASSERT_TRUE(pumpUntil([&] { return !book->searching() && book->rows().size() == 2; }, 5000));
+    // The third chapter is renamed in the writing window after the search.
+    SendMessageW(h(u8"目录框"), LB_SETCURSEL, 2, 0);
+    SendMessageW(w().hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h(u8"目录框")), LBN_SELCHANGE), reinterpret_cast<LPARAM>(h(u8"目录框")));
+    setText(h(u8"名称"), L"丙二");
+    tickSave();
+    SendMessageW(h(u8"目录框"), LB_SETCURSEL, 0, 0);
+    SendMessageW(w().hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h(u8"目录框")), LBN_SELCHANGE), reinterpret_cast<LPARAM>(h(u8"目录框")));
+    auto& results = book->control(u8"结果列表");
+    results.setPosition(1);
+    results.focus();
+    pressKey(VK_RETURN);
+    EXPECT_EQ(SendMessageW(h(u8"目录框"), LB_GETCURSEL, 0, 0), 0) << "no chapter is opened on an old result";
+    ASSERT_TRUE(pumpUntil([&] { return !book->searching() && book->rows().size() == 2 && book->rows()[1].name == gbk(u8"丙二"); }, 5000));
+    results.setPosition(1);
+    pressKey(VK_RETURN);
+    EXPECT_EQ(SendMessageW(h(u8"目录框"), LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(selection(), (std::pair{0, 1}));
+}
+
 TEST_F(FindTest, ResultsWindowClosedBeforeOrAfterTheWritingWindow) {
     seed({ch(u8"甲", u8"猫"), ch(u8"乙", u8"猫猫")});
     open();
