@@ -182,16 +182,15 @@ void FindWindow::replaceAll() {
         note.setText(rt::gbk(u8"找不到") + inQuotes(what));
         return;
     }
-    const auto [s, e] = selectionOf(edit);
+    const int caretWas = selectionOf(edit).first;
     const int top = static_cast<int>(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
     // One replacement of the whole text: one undo step of the editor, and one change the save sees as typing.
     const std::wstring replaced = rt::toWide(r.text);
     SendMessageW(edit, EM_SETSEL, 0, -1);
     SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(replaced.c_str()));
-    const int caret = std::min(s, static_cast<int>(replaced.size()));
+    const int caret = std::min(caretWas, static_cast<int>(replaced.size()));
     SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(caret), static_cast<LPARAM>(caret));
     SendMessageW(edit, EM_LINESCROLL, 0, top - static_cast<int>(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0)));
-    (void)e;
     note.setText(rt::gbk(u8"已替换 ") + rt::numberText(static_cast<long long>(r.count)) + rt::gbk(u8" 处"));
 }
 
