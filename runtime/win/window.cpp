@@ -623,7 +623,13 @@ bool Window::focusFirstWithin(HWND container) {
 
 bool Window::restoreFocus() {
     if (lastFocus_ && IsChild(hwnd_, lastFocus_) && usable(lastFocus_)) {
+        // A box gets its caret back where it was: a box that selects all when it gains the focus would
+        // otherwise hand the author's next key the whole text after a mere switch of windows.
+        DWORD start = 0, end = 0;
+        const bool box = isEditClass(lastFocus_);
+        if (box) SendMessageW(lastFocus_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
         SetFocus(lastFocus_);
+        if (box) SendMessageW(lastFocus_, EM_SETSEL, start, end);
         return true;
     }
     const std::vector<HWND> stops = keyboardStops();

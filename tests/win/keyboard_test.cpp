@@ -399,4 +399,28 @@ TEST_F(AppKeyboardTest, ScreenReadersHearTheLabelOfABoxAndTheTextOfAPicture) {
     }
 }
 
+TEST_F(AppKeyboardTest, ComingBackToTheWritingWindowKeepsTheCaretWhereItWasNotTheWholeChapterSelected) {
+    open();
+    SetForegroundWindow(w().hwnd());
+    pumpFor(20);
+    setText(u8"内容", L"第一段正文");
+    SetFocus(h(u8"内容"));
+    caretAt(u8"内容", 2);
+    // A box over the window takes the activation and gives it back, as any message box does.
+    rt::Win32Ui boxUi;
+    (void)boxUi.messageBox("ok", "", 0);
+    pumpFor(50);
+    ASSERT_EQ(focusedName(w()), u8"内容");
+    DWORD s = 0, e = 0;
+    SendMessageW(h(u8"内容"), EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    EXPECT_EQ(s, 2u);
+    EXPECT_EQ(e, 2u);
+    // Moving in with the keyboard still selects everything, as the editor's own rule says.
+    SetFocus(h(u8"目录框"));
+    pressKey(VK_TAB);
+    SendMessageW(h(u8"内容"), EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    EXPECT_EQ(s, 0u);
+    EXPECT_EQ(e, 5u);
+}
+
 }  // namespace
