@@ -96,6 +96,8 @@ void WritingWindow::created() {
 }
 
 void WritingWindow::destroying() {
+    // What was typed since the last 100 ms tick goes into the store before the window and its boxes go.
+    (void)saveChapter(control(u8"目录框").position());
     stats_.closing(editorCount_);
     (void)app_.store().Compact();
     app_.flushStore();

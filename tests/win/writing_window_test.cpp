@@ -1344,3 +1344,14 @@ TEST_F(WritingWindowTest, CloseWithAnEmptyEditorMakesNoCopyButStillClosesAndBack
 }
 
 }  // namespace
+
+TEST_F(WritingWindowTest, WhatWasTypedSinceTheLastSaveTickIsStoredWhenTheWindowGoes) {
+    reopenWith({ch(u8"序章", u8"风起")});
+    setText(u8"名称", L"第一章");
+    setText(u8"内容", L"风起青萍之末");
+    // No save tick: the window goes at once, as after a key and Alt+F4 within the same tenth of a second.
+    const auto all = closeAndReadStore();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].name, gbk(u8"第一章"));
+    EXPECT_EQ(all[0].text, gbk(u8"风起青萍之末"));
+}
