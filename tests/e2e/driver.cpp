@@ -9,6 +9,9 @@
 //   driver textunder <title> <text> <file>
 //                                     write (UTF-8) the text of the visible control right under the one showing
 //                                     that text (a box under its heading)
+//   driver focus <title>              print the control of the window that has the keyboard focus: "<id> <class>
+//                                     <text>" (UTF-8, the text cut at 40 characters), or "none" when the focus
+//                                     is elsewhere; the window itself when it has the focus
 //   driver state <title>              print visible/minimised state: "hidden", "normal", "minimised"
 //   driver tray <title> <up|dbl|right> send a notification-area event to the window
 //   driver close <title>              ask the window to close, as the system close command does
@@ -168,6 +171,14 @@ HWND visibleShowing(HWND top, const wchar_t* text) {
     return search.found;
 }
 
+std::string bytesIn(UINT codePage, std::wstring_view text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
 // The control with that id (or "after:" / "showing:"), or a word on stderr saying which one is missing.
 HWND controlOf(HWND top, const wchar_t* id) {
     const std::wstring_view name = id;
@@ -190,23 +201,15 @@ HWND controlOf(HWND top, const wchar_t* id) {
             reinterpret_cast<LPARAM>(&search));
         c = search.found;
     }
-    if (!c) std::fwprintf(stderr, L"no control %ls in the window\n", id);
+    if (!c) std::fprintf(stderr, "no control %s in the window\n", bytesIn(CP_UTF8, id).c_str());
     return c;
-}
-
-std::string bytesIn(UINT codePage, std::wstring_view text) {
-    if (text.empty()) return {};
-    const int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
 }
 
 bool writeBytes(const wchar_t* path, const std::string& bytes) {
     FILE* f = _wfopen(path, L"wb");
     bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = f && std::fclose(f) == 0 && ok;
-    if (!ok) std::fwprintf(stderr, L"cannot write %ls\n", path);
+    if (!ok) std::fprintf(stderr, "cannot write %s\n", bytesIn(CP_UTF8, path).c_str());
     return ok;
 }
 
@@ -338,7 +341,7 @@ int openTime(HWND button, const wchar_t* window, const wchar_t* id, LRESULT leng
     SendMessageW(button, BM_CLICK, 0, 0);
     HWND top = findTop(window, true);
     if (!top) {
-        std::fwprintf(stderr, L"no window titled %ls after the click\n", window);
+        std::fprintf(stderr, "no window titled %s after the click\n", bytesIn(CP_UTF8, window).c_str());
         return 1;
     }
     HWND c = controlOf(top, id);
@@ -414,7 +417,7 @@ int wmain(int argc, wchar_t** argv) {
     if (cmd == L"gone") return waitFor(title, ms, false) ? 0 : 1;
     HWND top = findTop(title, false);
     if (!top) {
-        std::fwprintf(stderr, L"no window titled %ls\n", title);
+        std::fprintf(stderr, "no window titled %s\n", bytesIn(CP_UTF8, title).c_str());
         return 1;
     }
     if (cmd == L"has" && argc > 3) return findChild(top, argv[3]) ? 0 : 1;
@@ -471,6 +474,23 @@ int wmain(int argc, wchar_t** argv) {
             SendMessageW(search.found, WM_KEYDOWN, now < want ? VK_RIGHT : VK_LEFT, 0);
         }
         return 1;
+    }
+    if (cmd == L"focus") {
+        // Another program's focus is its thread's, read from the system's record of that thread.
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &info)) return 1;
+        HWND f = info.hwndFocus;
+        if (!f || (f != top && !IsChild(top, f))) {
+            std::printf("none\n");
+            return 0;
+        }
+        wchar_t cls[64] = {};
+        GetClassNameW(f, cls, 64);
+        std::wstring text = controlText(f);
+        if (text.size() > 40) text.resize(40);
+        std::printf("%d %s %s\n", f == top ? 0 : GetDlgCtrlID(f), bytesIn(CP_UTF8, cls).c_str(), bytesIn(CP_UTF8, text).c_str());
+        return 0;
     }
     if (cmd == L"state") {
         std::printf("%s\n", !IsWindowVisible(top) ? "hidden" : IsIconic(top) ? "minimised" : "normal");

@@ -5,7 +5,7 @@ shots=$root/build/screenshots
 mkdir -p "$shots"
 failures=0
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); return 1; }
 check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
 # until_ok SECONDS COMMAND...: runs the command until it succeeds, for at most that long. Only the last
 # try's complaints are shown: a window that never came would otherwise be reported once per try.
