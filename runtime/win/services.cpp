@@ -96,8 +96,10 @@ int Win32Ui::messageBox(const std::string& text, const std::string& caption, int
         default: break;
     }
     // Owned by the active window unless that window is about to go: destroying an owner closes its box.
+    // A window that stays takes over the box (the main window under a closing writing window): it gets the
+    // activation back when the box goes, where an ownerless box would leave no window taking keys.
     HWND owner = GetActiveWindow();
-    if (owner && isDestroyPending(owner)) owner = nullptr;
+    if (owner && isDestroyPending(owner)) owner = stayingWindow(owner);
     if (!owner) type |= MB_TASKMODAL;
     std::wstring wtext = toWide(text);
     std::wstring wcaption = toWide(caption.empty() ? gbk(u8"信息：") : caption);

@@ -84,6 +84,28 @@ bool isDestroyPending(HWND hwnd) {
     return w && w->destroyPending();
 }
 
+HWND stayingWindow(HWND except) {
+    struct Search {
+        HWND except;
+        HWND found = nullptr;
+    } search{except};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            wchar_t cls[32] = {};
+            GetClassNameW(h, cls, 32);
+            if (h == s->except || std::wstring(cls) != kWindowClass || !IsWindowVisible(h) || !IsWindowEnabled(h) ||
+                isDestroyPending(h)) {
+                return TRUE;
+            }
+            s->found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 void setLastWindowGoneHandler(std::function<void()> handler) { g_lastWindowGone = std::move(handler); }
 int liveWindowCount() { return g_liveWindows; }
 

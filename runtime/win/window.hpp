@@ -338,6 +338,9 @@ bool translateDialogKey(const MSG& msg);
 
 // True for a window of ours whose destruction has been requested.
 [[nodiscard]] bool isDestroyPending(HWND hwnd);
+// A shown, enabled window of ours on this thread that is staying (not `except`, no destruction asked);
+// null when there is none.
+[[nodiscard]] HWND stayingWindow(HWND except);
 
 // Registers the window classes; call once before creating windows.
 void registerClasses(HINSTANCE instance);

@@ -423,4 +423,24 @@ TEST_F(AppKeyboardTest, ComingBackToTheWritingWindowKeepsTheCaretWhereItWasNotTh
     EXPECT_EQ(e, 5u);
 }
 
+TEST_F(AppKeyboardTest, AfterTheWritingWindowClosesWithItsBackupBoxTheMainWindowHasTheKeyboard) {
+    for (auto f : {L"自动保存", L"自动保存备份", L"小说文件备份", L"小说文件"}) fs::create_directories(dir.path() / f);
+    start();
+    click(u8"按钮_开始码字");
+    ASSERT_NE(app->writingWindow(), nullptr);
+    SetForegroundWindow(w().hwnd());
+    pumpFor(50);
+    SetFocus(w().control(u8"码字关闭").hwnd());
+    // Enter on 关闭: the copy, the backup and its box; the box answered, the writing window gone.
+    pressKey(VK_RETURN);
+    ASSERT_TRUE(pumpUntil([&] { return !app->writingWindow() || !w().alive(); }, 5000));
+    pumpFor(50);
+    EXPECT_FALSE(boxes.boxes().empty()) << "the backup was confirmed";
+    EXPECT_EQ(GetActiveWindow(), main().hwnd()) << "keys go somewhere";
+    EXPECT_FALSE(focusedName(main()).empty());
+    steps.clear();
+    pressKey(VK_TAB, {VK_CONTROL});
+    EXPECT_EQ(main().control(u8"选择夹1").currentPage(), 1);
+}
+
 }  // namespace
