@@ -70,9 +70,14 @@ LRESULT pictureMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, OwnControl* s) {
                 if (s->pressed && s->hover) OffsetRect(&where, 1, 1);
                 if (pic) drawPicture(dc, pic, where);
                 if (clickable && GetFocus() == h && !(SendMessageW(h, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
+                    // As thick as a design pixel, so the dotted frame stays easy to see at 150 % and above.
+                    const UINT dpi = GetDpiForWindow(h);
+                    const int lines = std::max(1, MulDiv(1, dpi ? static_cast<int>(dpi) : 96, 96));
                     RECT f = rc;
-                    InflateRect(&f, -1, -1);
-                    DrawFocusRect(dc, &f);
+                    for (int i = 0; i < lines; ++i) {
+                        InflateRect(&f, -1, -1);
+                        DrawFocusRect(dc, &f);
+                    }
                 }
             });
             return 0;
