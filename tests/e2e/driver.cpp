@@ -37,6 +37,7 @@
 //   driver items <title> <id>         print the items of that list, one a line, the selected one after "> "
 //   driver selection <title> <id>     print "<selected index> of <count>" of that list (-1: none); for lists
 //                                     whose program keeps the texts itself
+//   driver itemrect <title> <id> <n>  print the screen rectangle of item n of that list: x y w h, for a real click
 //   driver savetext <title> <id> <file> write the text of that control to the file as GBK bytes
 //   driver keys <title> <id> <text> [log] [fast]
 //                                     type the text at the end of that control, a key at a time ("\n" is the
@@ -564,6 +565,14 @@ int wmain(int argc, wchar_t** argv) {
         if (!c) return 1;
         std::printf("%d of %d\n", static_cast<int>(SendMessageW(c, LB_GETCURSEL, 0, 0)),
                     static_cast<int>(SendMessageW(c, LB_GETCOUNT, 0, 0)));
+        return 0;
+    }
+    if (cmd == L"itemrect" && argc > 4) {
+        HWND c = controlOf(top, argv[3]);
+        RECT r{};
+        if (!c || SendMessageW(c, LB_GETITEMRECT, static_cast<WPARAM>(_wtoi(argv[4])), reinterpret_cast<LPARAM>(&r)) == LB_ERR) return 1;
+        MapWindowPoints(c, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }
     if (cmd == L"select" && argc > 4) {
