@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "runtime/charsets.hpp"
 #include "runtime/datetime.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
@@ -70,6 +71,28 @@ std::string fromWide(std::wstring_view wide) {
         }
     }
     std::string out = convert("CP936", "UTF-16LE", reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2, 2, "?");
+    return out;
+}
+
+std::u16string systemGbkTwoByteCodes() {
+    std::u16string out;
+    iconv_t cd = iconv_open("UTF-32LE", "CP936");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            unsigned char cp[8] = {};
+            char* src = in;
+            char* dst = reinterpret_cast<char*>(cp);
+            std::size_t inLeft = 2, outLeft = sizeof cp;
+            const bool ok = iconv(cd, &src, &inLeft, &dst, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0 &&
+                            outLeft == sizeof cp - 4 && cp[2] == 0 && cp[3] == 0;
+            (void)iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a refused code leaves no state behind
+            out.push_back(ok ? static_cast<char16_t>(cp[0] | cp[1] << 8) : u'\0');
+        }
+    }
+    iconv_close(cd);
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "runtime/charsets.hpp"
 #include "runtime/datetime.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
@@ -26,6 +27,21 @@ std::string fromWide(std::wstring_view wide) {
     int n = WideCharToMultiByte(kGbk, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(kGbk, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::u16string systemGbkTwoByteCodes() {
+    std::u16string out;
+    out.reserve(126 * 190);
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            wchar_t w[2] = {};
+            const int n = MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, in, 2, w, 2);
+            out.push_back(n == 1 ? static_cast<char16_t>(w[0]) : u'\0');
+        }
+    }
     return out;
 }
 

@@ -48,6 +48,12 @@ WritingWindow::WritingWindow(Penloom& app)
     on(u8"新建章节", rt::Event::Clicked, [this] { newChapter(); });
     on(u8"删除选中", rt::Event::Clicked, [this] { deleteChapter(); });
     on(u8"删除章节", rt::Event::Clicked, [this] { deleteChapter(); });
+    on(u8"导出全书", rt::Event::Clicked, [this] { exportBook(); });
+    onShortcut([this](rt::KeyInfo key) {
+        if (key.key != 'E' || key.modifiers != 1) return false;
+        exportBook();
+        return true;
+    });
     on(u8"上移章节", rt::Event::Clicked, [this] { moveChapter(-1); });
     on(u8"下移章节", rt::Event::Clicked, [this] { moveChapter(1); });
     onShortcut([this](rt::KeyInfo key) { return orderShortcut(key); });

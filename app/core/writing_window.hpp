@@ -7,6 +7,7 @@
 #include "app/core/autosave_logic.hpp"
 #include "app/core/writing_logic.hpp"
 #include "app/core/writing_stats_panel.hpp"
+#include "app/tools/export_dialog.hpp"
 #include "runtime/win/dialogs.hpp"
 #include "runtime/win/handle.hpp"
 #include "runtime/win/window.hpp"
@@ -46,6 +47,9 @@ private:
     [[nodiscard]] bool saveChapter(int item);
     void newChapter();
     void deleteChapter();
+    // Export (writing_window_export.cpp): the chapter on screen saved, then the export dialog over this window.
+    void exportBook();
+    [[nodiscard]] std::vector<StoredChapter> readForExport(const std::vector<int>& items);
     // Chapter order (writing_window_order.cpp): the selected chapter one place up (-1) or down (1).
     [[nodiscard]] bool orderShortcut(rt::KeyInfo key);
     void moveChapter(int places);

@@ -31,7 +31,8 @@ constexpr std::u8string_view kKeyboardNote =
     u8"码字窗口：正文中 Tab 输入制表符，Ctrl+Tab 离开正文；Ctrl+A 全选\r\n"
     u8"Alt+↑ / Alt+↓：在码字窗口中上移/下移选中的章节\r\n"
     u8"播放器：空格 播放/暂停，←/→ 后退/前进，Home 回到开头；列表中 Enter 播放\r\n"
-    u8"查找 Ctrl+F，替换 Ctrl+H，全书查找 Ctrl+Shift+F；F3 / Shift+F3 下一个/上一个";
+    u8"查找 Ctrl+F，替换 Ctrl+H，全书查找 Ctrl+Shift+F；F3 / Shift+F3 下一个/上一个\r\n"
+    u8"导出全书 Ctrl+E";
 constexpr std::u8string_view kSimplerEditionNote =
     u8"不想安装也行：只把 Penloom.exe 复制到任意文件夹就能运行，第一次运行会自己建立空白的章节库。新版本请到 Inkhall 论坛查看。";
 
@@ -243,7 +244,8 @@ const rt::MenuItemDef kListMenu[] = {{.name = u8"新建章节", .text = u8"新�
                                      {.name = u8"设置今日目标", .text = u8"设置今日目标…"},
                                      {.name = u8"上移章节", .text = u8"上移章节"}, {.name = u8"下移章节", .text = u8"下移章节"},
                                      {.name = u8"查找章节", .text = u8"查找…"}, {.name = u8"替换章节", .text = u8"替换…"},
-                                     {.name = u8"全书查找", .text = u8"全书查找…"}};
+                                     {.name = u8"全书查找", .text = u8"全书查找…"},
+                                     {.name = u8"导出全书", .text = u8"导出全书…"}};
 const rt::MenuItemDef kHiddenMenu[] = {{.name = u8"自动保存内容", .text = u8"自动保存内容", .checked = true}};
 const rt::MenuDef kWritingMenus[] = {
     {.name = u8"章节", .items = kChapterMenu},
@@ -393,6 +395,42 @@ const rt::WindowDef k码字窗口{
     .systemMenu = false,
     .startMaximised = true,
     .backgroundBand = 31,
+};
+
+// 导出全书: the encoding, the chapters, and the two buttons. The radio buttons of each group box are one choice.
+const ControlDef kExportControls[] = {
+    {.kind = Kind::GroupBox, .name = u8"分组框_编码", .x = 12, .y = 8, .w = 356, .h = 74, .text = u8"编码", .textColour = kInk},
+    {.kind = Kind::RadioButton, .name = u8"编码_GBK", .x = 14, .y = 22, .w = 76, .h = 20, .text = u8"GBK", .parent = u8"分组框_编码"},
+    {.kind = Kind::RadioButton, .name = u8"编码_GB18030", .x = 100, .y = 22, .w = 96, .h = 20, .text = u8"GB18030",
+     .parent = u8"分组框_编码"},
+    {.kind = Kind::RadioButton, .name = u8"编码_UTF8", .x = 206, .y = 22, .w = 140, .h = 20, .text = u8"UTF-8（带 BOM）",
+     .parent = u8"分组框_编码"},
+    {.kind = Kind::Label, .name = u8"标签_编码说明", .x = 14, .y = 48, .w = 336, .h = 16,
+     .text = u8"GBK 与章节库相同；GB18030 和 UTF-8 存得下所有的字符。", .parent = u8"分组框_编码", .textColour = kMuted},
+    {.kind = Kind::GroupBox, .name = u8"分组框_章节", .x = 12, .y = 90, .w = 356, .h = 282, .text = u8"章节", .textColour = kInk},
+    {.kind = Kind::RadioButton, .name = u8"范围_全部", .x = 14, .y = 22, .w = 100, .h = 20, .text = u8"全部章节",
+     .parent = u8"分组框_章节"},
+    {.kind = Kind::RadioButton, .name = u8"范围_选中", .x = 124, .y = 22, .w = 120, .h = 20, .text = u8"选中的章节",
+     .parent = u8"分组框_章节"},
+    {.kind = Kind::Label, .name = u8"标签_章节列表", .x = 14, .y = 48, .w = 336, .h = 16,
+     .text = u8"在列表中选出要导出的章节（按住 Ctrl 或 Shift 可选多章）：", .parent = u8"分组框_章节", .textColour = kMuted},
+    {.kind = Kind::ListBox, .name = u8"章节列表", .x = 14, .y = 68, .w = 328, .h = 202, .parent = u8"分组框_章节",
+     .multiSelect = true},
+    {.kind = Kind::Label, .name = u8"标签_章数", .x = 14, .y = 387, .w = 170, .h = 16, .textColour = kMuted},
+    {.kind = Kind::Button, .name = u8"导出", .x = 196, .y = 382, .w = 80, .h = 26, .text = u8"导出", .defaultButton = true},
+    {.kind = Kind::Button, .name = u8"取消", .x = 288, .y = 382, .w = 80, .h = 26, .text = u8"取消"},
+};
+
+const rt::WindowDef k导出全书{
+    .name = u8"导出全书",
+    .title = u8"导出全书",
+    .w = 380,
+    .h = 420,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kExportControls,
+    .escapeCloses = true,
 };
 
 }  // namespace forms

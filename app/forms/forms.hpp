@@ -8,6 +8,7 @@ extern const rt::WindowDef k软件主界面;
 extern const rt::WindowDef k启动界面;
 extern const rt::WindowDef k码字窗口;
 extern const rt::WindowDef k历史管理;
+extern const rt::WindowDef k导出全书;
 extern const rt::WindowDef k查找;
 extern const rt::WindowDef k替换;
 extern const rt::WindowDef k全书查找;

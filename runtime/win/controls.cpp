@@ -408,7 +408,13 @@ HWND createControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
             cls = WC_LISTBOXW;
             // The texts stay with the Control; the list only counts and draws them.
             style |= WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED;
+            if (d.multiSelect) style |= LBS_EXTENDEDSEL;
             ex |= WS_EX_CLIENTEDGE;
+            break;
+        case Kind::RadioButton:
+            // The system checks the one clicked and clears the others of its container (no WS_GROUP anywhere).
+            cls = WC_BUTTONW;
+            style |= BS_AUTORADIOBUTTON;
             break;
         case Kind::GroupBox:
             cls = WC_BUTTONW;

@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <filesystem>
 
@@ -117,6 +118,52 @@ std::wstring openFileDialog(HWND owner, const std::wstring& filter) {
     ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&ofn)) return {};
     file.resize(wcslen(file.c_str()));
+    return file;
+}
+
+namespace {
+std::function<std::wstring(const std::wstring&)>& saveFileHook() {
+    static std::function<std::wstring(const std::wstring&)> hook;
+    return hook;
+}
+}  // namespace
+
+void setSaveFileHook(std::function<std::wstring(const std::wstring&)> hook) { saveFileHook() = std::move(hook); }
+
+std::wstring saveFileDialog(HWND owner, const std::wstring& filter, const std::wstring& proposed) {
+    if (saveFileHook()) return saveFileHook()(proposed);
+    std::wstring pairs = filter;
+    for (wchar_t& c : pairs) {
+        if (c == L'|') c = L'\0';
+    }
+    pairs.append(2, L'\0');
+    const std::filesystem::path p(proposed);
+    const std::wstring folder = p.parent_path().wstring();
+    std::wstring file(32768, L'\0');
+    const std::wstring name = p.filename().wstring();
+    name.copy(file.data(), std::min(name.size(), file.size() - 1));
+    // The extension the dialog adds: the first pattern's, without "*.".
+    std::wstring extension;
+    if (const auto bar = filter.find(L'|'); bar != std::wstring::npos) {
+        extension = filter.substr(bar + 1);
+        extension = extension.substr(0, extension.find_first_of(L";|"));
+        if (extension.rfind(L"*.", 0) == 0) extension.erase(0, 2);
+        if (extension.find_first_of(L"*?") != std::wstring::npos) extension.clear();
+    }
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = pairs.c_str();
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    // The program finds its files from its own folder: the dialog must not move the current one.
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&ofn)) return {};
+    file.resize(wcslen(file.c_str()));
+    // Wine's dialog leaves a full path typed without an extension as it is (seen on Wine 8); Windows adds it.
+    if (!extension.empty() && !std::filesystem::path(file).has_extension()) file += L"." + extension;
     return file;
 }
 

@@ -39,4 +39,11 @@ void setBrowseForFolderHook(std::function<std::wstring(const std::wstring& promp
 // Tests: the hook answers in place of the dialog, given the filter; an empty hook restores the dialog.
 void setOpenFileHook(std::function<std::wstring(const std::wstring& filter)> hook);
 
+// The system's save-file dialog, opening in the folder of `proposed` with its name filled in; the ".txt" of
+// the filter's first pattern is added to a name typed without one, and replacing an existing file is asked
+// first. Returns the chosen file's full path, or the empty text when the user cancels or the dialog fails.
+[[nodiscard]] std::wstring saveFileDialog(HWND owner, const std::wstring& filter, const std::wstring& proposed);
+// Tests: the hook answers in place of the dialog, given the proposed path; an empty hook restores the dialog.
+void setSaveFileHook(std::function<std::wstring(const std::wstring& proposed)> hook);
+
 }  // namespace rt

@@ -123,6 +123,16 @@ void Win32Ui::endProgram(int exitCode) {
 
 void Win32Ui::setEndHook(std::function<void(int)> hook) { endHookSlot() = std::move(hook); }
 
+std::string systemErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = n && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' ')) words.pop_back();
+    return fromWide(words);
+}
+
 std::filesystem::path programDirectory() {
     auto& dir = programDirSlot();
     if (dir.empty()) {

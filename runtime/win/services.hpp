@@ -25,6 +25,9 @@ public:
 [[nodiscard]] std::filesystem::path programDirectory();
 void setProgramDirectory(std::filesystem::path dir);
 
+// The system's own words for an error code (GetLastError), GBK, without the line end it comes with.
+[[nodiscard]] std::string systemErrorText(DWORD code);
+
 // Opens a file or address with its default action, without waiting and without error dialogs.
 bool shellOpen(const std::filesystem::path& target);
 bool shellOpenAddress(const std::wstring& address);

@@ -335,6 +335,62 @@ void Control::setItems(const std::vector<std::string>& gbkTexts) {
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
+std::vector<int> Control::selectedItems() const {
+    std::vector<int> out;
+    if (!hwnd_ || (def_->kind != Kind::ListBox && def_->kind != Kind::IconList)) return out;
+    if (!def_->multiSelect) {
+        if (const int at = position(); at >= 0) out.push_back(at);
+        return out;
+    }
+    const auto n = static_cast<int>(SendMessageW(hwnd_, LB_GETSELCOUNT, 0, 0));
+    if (n <= 0) return out;
+    out.resize(static_cast<std::size_t>(n));
+    const auto got = static_cast<int>(SendMessageW(hwnd_, LB_GETSELITEMS, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(out.data())));
+    out.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return out;
+}
+
+void Control::setItemSelected(int index, bool selected) {
+    if (!hwnd_ || (def_->kind != Kind::ListBox && def_->kind != Kind::IconList)) return;
+    if (def_->multiSelect) {
+        SendMessageW(hwnd_, LB_SETSEL, selected, static_cast<LPARAM>(index));
+    } else if (selected) {
+        setPosition(index);
+    } else if (index < 0 || index == position()) {
+        setPosition(-1);
+    }
+}
+
+namespace {
+
+// The radio buttons of one container, in the order of their definitions.
+std::vector<HWND> radioGroup(HWND member) {
+    std::vector<HWND> group;
+    for (HWND s = GetWindow(GetParent(member), GW_CHILD); s; s = GetWindow(s, GW_HWNDNEXT)) {
+        wchar_t cls[16] = {};
+        GetClassNameW(s, cls, 16);
+        if (_wcsicmp(cls, WC_BUTTONW) == 0 && (GetWindowLongW(s, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON) group.push_back(s);
+    }
+    std::sort(group.begin(), group.end(), [](HWND a, HWND b) { return GetDlgCtrlID(a) < GetDlgCtrlID(b); });
+    return group;
+}
+
+}  // namespace
+
+bool Control::checked() const {
+    return hwnd_ && def_->kind == Kind::RadioButton && SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Control::setChecked(bool on) {
+    if (!hwnd_ || def_->kind != Kind::RadioButton) return;
+    if (on) {
+        for (HWND other : radioGroup(hwnd_)) {
+            if (other != hwnd_) SendMessageW(other, BM_SETCHECK, BST_UNCHECKED, 0);
+        }
+    }
+    SendMessageW(hwnd_, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
 void Control::setItemText(int index, std::string_view gbkText) {
     if (!hwnd_ || index < 0 || index >= itemCount()) return;
     if (def_->kind == Kind::ListBox) {
@@ -515,6 +571,14 @@ bool isStopKind(const ControlDef& d, HWND h) {
         case Kind::MediaPlayer:
         case Kind::HtmlView: return true;
         case Kind::TransparentLabel: return d.handCursor;
+        // A group of radio buttons is one stop: its checked button, or its first while none is checked.
+        case Kind::RadioButton: {
+            const std::vector<HWND> group = radioGroup(h);
+            for (HWND b : group) {
+                if (SendMessageW(b, BM_GETCHECK, 0, 0) == BST_CHECKED) return b == h;
+            }
+            return !group.empty() && group.front() == h;
+        }
         // A single page needs no choosing.
         case Kind::PageControl: return SendMessageW(h, TCM_GETITEMCOUNT, 0, 0) > 1;
         default: return false;
@@ -691,7 +755,7 @@ bool Window::dialogKey(const MSG& msg) {
                 const bool readOnly = GetWindowLongW(focused->hwnd_, GWL_STYLE) & ES_READONLY;
                 // Boxes that break lines, lists and players, and boxes whose own key handling wants Enter.
                 if (fd->kind == Kind::MultiLineEdit && !readOnly) return false;
-                if (fd->kind != Kind::Edit && fd->kind != Kind::MultiLineEdit) return false;
+                if (fd->kind != Kind::Edit && fd->kind != Kind::MultiLineEdit && fd->kind != Kind::RadioButton) return false;
                 if (keyHandlers_.count({std::u8string(fd->name), Event::KeyDown}) ||
                     keyHandlers_.count({std::u8string(fd->name), Event::KeyUp})) {
                     return false;
@@ -704,6 +768,22 @@ bool Window::dialogKey(const MSG& msg) {
                 }
             }
             return false;
+        }
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT: {
+            // Within a group of radio buttons, round and round as in the system's dialogs; the one reached is checked.
+            if (!fd || fd->kind != Kind::RadioButton || mods != 0) return false;
+            const std::vector<HWND> group = radioGroup(focused->hwnd_);
+            const auto at = std::find(group.begin(), group.end(), focused->hwnd_);
+            if (at == group.end()) return false;
+            const auto n = static_cast<std::ptrdiff_t>(group.size());
+            const std::ptrdiff_t step = key == VK_UP || key == VK_LEFT ? n - 1 : 1;
+            HWND next = group[static_cast<std::size_t>(((at - group.begin()) + step) % n)];
+            focusStop(next);
+            SendMessageW(next, BM_CLICK, 0, 0);
+            return true;
         }
         case VK_ESCAPE:
             if (!def_.escapeCloses || mods != 0) return false;
@@ -800,8 +880,12 @@ void Window::create(HWND owner) {
     UpdateWindow(hwnd_);
 }
 
-void Window::runModal() {
-    create(nullptr);
+void Window::runModal(HWND owner) {
+    create(owner);
+    if (owner && hwnd_) {
+        modalOwner_ = owner;
+        EnableWindow(owner, FALSE);
+    }
     inModalLoop_ = true;
     MSG msg;
     while (hwnd_) {
@@ -815,6 +899,8 @@ void Window::runModal() {
         DispatchMessageW(&msg);
     }
     inModalLoop_ = false;
+    if (modalOwner_ && IsWindow(modalOwner_)) EnableWindow(modalOwner_, TRUE);
+    modalOwner_ = nullptr;
 }
 
 void Window::requestDestroy() {
@@ -829,6 +915,8 @@ void Window::carryOutDestroy() {
     destroyRequested_ = true;
     HWND self = hwnd_;
     if (destroying_) destroying_();
+    // Enabled first, the owner is the window the system activates when this one goes.
+    if (modalOwner_ && IsWindow(modalOwner_)) EnableWindow(modalOwner_, TRUE);
     if (IsWindow(self) && hwnd_ == self) DestroyWindow(self);
 }
 

@@ -33,6 +33,9 @@ enum class Kind {
     ColourPicker,  // shows its colour and opens the colour dialog when clicked
     IconList,      // single-selection list whose items may carry image 0 (the definition's picture)
     MediaPlayer,   // plays an MP3 with its own transport; runtime/win/media_player.hpp
+    // One of a choice: the radio buttons of one container are a group, one stop for Tab (the checked one),
+    // the arrow keys moving within it; clicking one checks it and clears the others.
+    RadioButton,
 };
 
 struct ControlDef {
@@ -70,6 +73,8 @@ struct ControlDef {
     bool takesTab = false;
     bool tabLast = false;
     bool defaultButton = false;
+    // List boxes: any number of items selected, with Ctrl and Shift as the system's lists take them.
+    bool multiSelect = false;
 };
 
 // Menus of a window; items are bound like controls, by name, with Event::Clicked.
@@ -159,8 +164,14 @@ public:
     void addItem(std::string_view gbk, int image = -1);
     // The list's items replaced by these, top to bottom, painted once; nothing is selected afterwards.
     void setItems(const std::vector<std::string>& gbk);
+    // The selected items, top to bottom (one at most unless the list selects many); index -1 is every item.
+    [[nodiscard]] std::vector<int> selectedItems() const;
+    void setItemSelected(int index, bool selected);
     void setItemText(int index, std::string_view gbk);
     void removeItem(int index);
+    // Radio buttons: checking one clears the others of its group, without an event.
+    [[nodiscard]] bool checked() const;
+    void setChecked(bool checked);
     // Edit boxes: select [start, end), end -1 meaning the end; append at the end with the caret after
     // it, scrolled into view.
     void select(int start, int end);
@@ -214,8 +225,9 @@ public:
 
     // Creates the window (disabled), runs the created event, then shows and enables it.
     void create(HWND owner = nullptr);
-    // Creates the window and returns once it has been destroyed; timers tick meanwhile.
-    void runModal();
+    // Creates the window and returns once it has been destroyed; timers tick meanwhile. An owner takes no
+    // input meanwhile and is active again when this window goes.
+    void runModal(HWND owner = nullptr);
     // Carried out when control returns to the event loop, after the about-to-be-destroyed event.
     void requestDestroy();
 
@@ -284,6 +296,7 @@ private:
     bool destroyRequested_ = false;
     bool destroyingNow_ = false;
     bool inModalLoop_ = false;
+    HWND modalOwner_ = nullptr;  // disabled while this window runs modal
     bool trayAdded_ = false;
     const wchar_t* trayIcon_ = nullptr;
     UniqueIcon trayHIcon_;

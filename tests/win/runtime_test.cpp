@@ -462,4 +462,96 @@ TEST_F(RuntimeTest, ShellOpenHookSeesWhatTheShellWouldOpen) {
     EXPECT_EQ(opened, (std::vector<std::wstring>{L"http://bbs.inkhall.example", L"C:\\小说\\第一章.txt"}));
 }
 
+// Radio buttons: the ones of a container are one choice, apart from another container's; the keyboard
+// stops at the checked one of each. A list may select many items.
+TEST_F(RuntimeTest, RadioButtonsChooseOneOfTheirContainerAndListsMaySelectMany) {
+    const rt::ControlDef controls[] = {
+        {.kind = rt::Kind::GroupBox, .name = u8"甲组", .x = 10, .y = 10, .w = 300, .h = 50, .text = u8"甲"},
+        {.kind = rt::Kind::RadioButton, .name = u8"甲1", .x = 10, .y = 20, .w = 80, .h = 20, .text = u8"一", .parent = u8"甲组"},
+        {.kind = rt::Kind::RadioButton, .name = u8"甲2", .x = 100, .y = 20, .w = 80, .h = 20, .text = u8"二", .parent = u8"甲组"},
+        {.kind = rt::Kind::RadioButton, .name = u8"甲3", .x = 190, .y = 20, .w = 80, .h = 20, .text = u8"三", .parent = u8"甲组"},
+        {.kind = rt::Kind::GroupBox, .name = u8"乙组", .x = 10, .y = 70, .w = 300, .h = 50, .text = u8"乙"},
+        {.kind = rt::Kind::RadioButton, .name = u8"乙1", .x = 10, .y = 20, .w = 80, .h = 20, .text = u8"甲", .parent = u8"乙组"},
+        {.kind = rt::Kind::RadioButton, .name = u8"乙2", .x = 100, .y = 20, .w = 80, .h = 20, .text = u8"乙", .parent = u8"乙组"},
+        {.kind = rt::Kind::ListBox, .name = u8"多选", .x = 10, .y = 130, .w = 200, .h = 100, .multiSelect = true},
+    };
+    const rt::WindowDef form{.name = u8"选择窗口", .title = u8"选择窗口", .w = 320, .h = 240, .captionBar = true,
+                             .controls = controls};
+    rt::Window w(form);
+    int clicked = 0, changed = 0;
+    w.on(u8"甲2", rt::Event::Clicked, [&] { ++clicked; });
+    w.on(u8"多选", rt::Event::SelectionChanged, [&] { ++changed; });
+    w.create();
+    auto checks = [&] {
+        std::string out;
+        for (auto n : {u8"甲1", u8"甲2", u8"甲3", u8"乙1", u8"乙2"}) out += w.control(n).checked() ? '1' : '0';
+        return out;
+    };
+    EXPECT_EQ(checks(), "00000");
+    auto stops = [&] {
+        std::vector<HWND> radios;
+        for (HWND s : w.keyboardStops()) {
+            for (auto n : {u8"甲1", u8"甲2", u8"甲3", u8"乙1", u8"乙2"}) {
+                if (w.control(n).hwnd() == s) radios.push_back(s);
+            }
+        }
+        return radios;
+    };
+    EXPECT_EQ(stops(), (std::vector<HWND>{w.control(u8"甲1").hwnd(), w.control(u8"乙1").hwnd()})) << "the first while none is checked";
+    w.control(u8"甲3").setChecked(true);
+    w.control(u8"乙1").setChecked(true);
+    EXPECT_EQ(checks(), "00110");
+    SendMessageW(w.control(u8"甲2").hwnd(), BM_CLICK, 0, 0);
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(checks(), "01010") << "a click clears the others of its container only";
+    EXPECT_EQ(stops(), (std::vector<HWND>{w.control(u8"甲2").hwnd(), w.control(u8"乙1").hwnd()}));
+    w.control(u8"乙2").setChecked(true);
+    EXPECT_EQ(checks(), "01001");
+    EXPECT_EQ(clicked, 1) << "set, not clicked";
+
+    auto& list = w.control(u8"多选");
+    list.setItems({"a", "b", "c", "d"});
+    EXPECT_TRUE(list.selectedItems().empty());
+    auto clickItem = [&](int index, WPARAM keys) {
+        RECT r{};
+        SendMessageW(list.hwnd(), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+        const LPARAM at = MAKELPARAM(r.left + 5, (r.top + r.bottom) / 2);
+        SendMessageW(list.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+        SendMessageW(list.hwnd(), WM_LBUTTONUP, keys, at);
+    };
+    clickItem(1, 0);
+    clickItem(3, MK_CONTROL);
+    EXPECT_EQ(list.selectedItems(), (std::vector<int>{1, 3}));
+    EXPECT_GE(changed, 2);
+    clickItem(0, MK_SHIFT);
+    EXPECT_EQ(list.selectedItems(), (std::vector<int>{0, 1, 2, 3})) << "Shift takes the run from the last click";
+    list.setItemSelected(2, false);
+    EXPECT_EQ(list.selectedItems(), (std::vector<int>{0, 1, 3}));
+    list.setItemSelected(-1, false);
+    EXPECT_TRUE(list.selectedItems().empty());
+    list.setItemSelected(-1, true);
+    EXPECT_EQ(list.selectedItems().size(), 4u);
+    EXPECT_EQ(list.itemText(2), "c");
+}
+
+TEST_F(RuntimeTest, AModalWindowWithAnOwnerKeepsItFromInputAndGivesItBackWhenItGoes) {
+    rt::Window owner(kForm);
+    owner.create();
+    rt::Window modal(kForm);
+    bool ownerEnabledInside = true;
+    HWND ownerOfModal = nullptr;
+    modal.onCreated([&] { modal.control(u8"时钟1").setTimerPeriod(1); });
+    modal.on(u8"时钟1", rt::Event::Tick, [&] {
+        ownerEnabledInside = IsWindowEnabled(owner.hwnd());
+        ownerOfModal = GetWindow(modal.hwnd(), GW_OWNER);
+        modal.requestDestroy();
+    });
+    modal.runModal(owner.hwnd());
+    EXPECT_FALSE(ownerEnabledInside);
+    EXPECT_EQ(ownerOfModal, owner.hwnd());
+    EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
+    owner.requestDestroy();
+    ASSERT_TRUE(pumpUntil([&] { return !owner.alive(); }));
+}
+
 }  // namespace

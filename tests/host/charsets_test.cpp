@@ -1,0 +1,222 @@
+// Strict GBK, GB18030 and UTF-8 conversions, byte for byte. Built natively and for Windows (run under
+// Wine), so both builds are held to the same bytes.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "runtime/charsets.hpp"
+
+namespace {
+
+using rt::Charset;
+using rt::kAllConverted;
+
+std::string enc(Charset c, std::u32string_view text) {
+    std::string out;
+    EXPECT_EQ(rt::encodeText(c, text, out), kAllConverted);
+    return out;
+}
+
+std::u32string dec(std::string_view gbk) {
+    std::u32string out;
+    EXPECT_EQ(rt::decodeGbk(gbk, out), kAllConverted);
+    return out;
+}
+
+TEST(Charsets, GbkDecodesTheStoresBytesAndEncodesThemBack) {
+    struct Case {
+        const char* bytes;
+        std::u32string_view text;
+    };
+    const Case cases[] = {
+        {"", U""},
+        {"abc\r\n", U"abc\r\n"},
+        {"\xA2\xD9", U"\u2460"},                    // ①
+        {"\xA4\xA2", U"\u3042"},                    // あ
+        {"\xD6\xD0\xCE\xC4", U"\u4E2D\u6587"},      // 中文
+        {"\xA1\xA1", U"\u3000"},                    // full-width space
+        {"\x80", U"\u20AC"},                        // code page 936's one-byte euro sign
+        {"\x81\x40", U"\u4E02"},                    // the first code of GBK/3
+        {"\xFE\x4F", U"\uFA29"},                    // the last assigned code of GBK/4
+        {"\xA8\xA6", U"\u00E9"},                    // é
+        {"\x5C\x81\x5C", U"\\\u4E57"},              // a trail byte that is a backslash
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dec(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(enc(Charset::Gbk, c.text), c.bytes) << c.bytes;
+    }
+}
+
+TEST(Charsets, EveryTwoByteCodeDecodesAndComesBackAsItself) {
+    std::set<char32_t> seen;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            std::u32string text;
+            ASSERT_EQ(rt::decodeGbk(code, text), kAllConverted) << std::hex << lead << trail;
+            ASSERT_EQ(text.size(), 1u);
+            EXPECT_TRUE(seen.insert(text[0]).second) << "two codes for U+" << std::hex << static_cast<unsigned>(text[0]);
+            std::string back;
+            ASSERT_EQ(rt::encodeText(Charset::Gbk, text, back), kAllConverted);
+            EXPECT_EQ(back, code) << std::hex << lead << trail;
+        }
+    }
+    EXPECT_EQ(seen.size(), 23940u);
+}
+
+TEST(Charsets, UserDefinedAndUnassignedCodesAreWindowsPrivateUseCharacters) {
+    struct Case {
+        unsigned char lead, trail;
+        char32_t u;
+    };
+    // Windows' code page 936 (seen on Wine 8, which takes Microsoft's table), wherever the host's lacks them.
+    const Case cases[] = {{0xAA, 0xA1, 0xE000}, {0xAF, 0xFE, 0xE233}, {0xF8, 0xA1, 0xE234}, {0xFE, 0xFE, 0xE4C5},
+                          {0xA1, 0x40, 0xE4C6}, {0xA3, 0xA0, 0xE5E5}, {0xA7, 0xA0, 0xE765}, {0xA2, 0xAB, 0xE766},
+                          {0xA2, 0xE3, 0xE76C}, {0xA8, 0xBC, 0xE7C7}, {0xA9, 0x89, 0xE7E7}, {0xD7, 0xFA, 0xE810},
+                          {0xFE, 0x50, 0xE815}, {0xFE, 0xA0, 0xE864}};
+    for (const auto& c : cases) EXPECT_EQ(rt::gbkTwoByteCode(c.lead, c.trail), c.u) << std::hex << +c.lead << +c.trail;
+}
+
+TEST(Charsets, TheTablesAreTheSystemsCodePage936WhereverTheSystemHasACode) {
+    const std::u16string system = rt::systemGbkTwoByteCodes();
+    ASSERT_EQ(system.size(), 23940u);
+    std::size_t missing = 0;
+    for (std::size_t i = 0; i < system.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(0x81 + i / 190);
+        const auto t = static_cast<unsigned>(i % 190);
+        const auto trail = static_cast<unsigned char>(t < 0x3F ? 0x40 + t : 0x41 + t);
+        if (system[i] == 0) ++missing;
+        else EXPECT_EQ(rt::gbkTwoByteCode(lead, trail), system[i]) << std::hex << +lead << +trail;
+    }
+#ifdef _WIN32
+    EXPECT_EQ(missing, 0u) << "Windows has every two-byte code, so no rule fills any in";
+#else
+    EXPECT_EQ(missing, 2149u) << "glibc's CP936 lacks the user-defined and unassigned codes";
+#endif
+}
+
+TEST(Charsets, BytesThatBeginNoCharacterAreReportedWhereTheyStand) {
+    struct Case {
+        std::string bytes;
+        std::size_t at;
+        std::u32string before;
+    };
+    const Case cases[] = {
+        {"\xFF", 0, U""},
+        {"ab\xFF", 2, U"ab"},
+        {"\xD6\xD0\xB0", 2, U"\u4E2D"},      // a lead byte at the end
+        {"a\x81\x20", 1, U"a"},              // a lead byte and a space
+        {"a\x81\x7F", 1, U"a"},
+        {"\x81\xFF", 0, U""},
+        {std::string("\x81\0", 2), 0, U""},
+        {"\x81\x0D\x0A", 0, U""},            // no trail byte is a line end
+    };
+    for (const auto& c : cases) {
+        std::u32string out;
+        EXPECT_EQ(rt::decodeGbk(c.bytes, out), c.at);
+        EXPECT_EQ(out, c.before);
+    }
+}
+
+TEST(Charsets, GbkCannotHoldWhatItLacks) {
+    struct Case {
+        std::u32string text;
+        std::size_t at;
+        std::string before;
+    };
+    const Case cases[] = {
+        {U"\U00020000", 0, ""},
+        {U"a\u4E2D\U00020000b", 2, "a\xD6\xD0"},
+        {U"\u00C0", 0, ""},     // À
+        {U"\uAC00", 0, ""},     // Hangul
+        {U"\u1E3F", 0, ""},
+        {std::u32string(1, 0xD800), 0, ""},
+        {std::u32string(1, 0x110000), 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(rt::encodeText(Charset::Gbk, c.text, out), c.at);
+        EXPECT_EQ(out, c.before);
+    }
+}
+
+TEST(Charsets, Gb18030HoldsEveryCharacterAsTheStandardOf2005Has) {
+    struct Case {
+        char32_t u;
+        const char* bytes;
+    };
+    // GB18030-2005 (WHATWG's gb18030 encoder agrees; GB18030-2000 differs only at U+1E3F and U+E7C7).
+    const Case cases[] = {
+        {0x0041, "A"},
+        {0x0080, "\x81\x30\x81\x30"},
+        {0x00A5, "\x81\x30\x84\x36"},
+        {0x00C0, "\x81\x30\x86\x38"},
+        {0x0452, "\x81\x30\xD3\x30"},
+        {0x01F9, "\xA8\xBF"},
+        {0x1E3F, "\xA8\xBC"},
+        {0xE7C7, "\x81\x35\xF4\x37"},
+        {0x20AC, "\xA2\xE3"},
+        {0x3000, "\xA1\xA1"},
+        {0x4E2D, "\xD6\xD0"},
+        {0x2E81, "\xFE\x50"},
+        {0x9FA6, "\x82\x35\x8F\x33"},
+        {0x9FB4, "\x82\x35\x90\x37"},
+        {0xE000, "\xAA\xA1"},
+        {0xE5E5, "\xA3\xA0"},
+        {0xE76C, "\x83\x36\xC7\x39"},
+        {0xE7E7, "\x83\x36\xC8\x31"},
+        {0xE815, "\x83\x36\xC9\x34"},
+        {0xE816, "\xFE\x51"},
+        {0xFE10, "\x84\x31\x82\x36"},
+        {0xFFE6, "\x84\x31\xA2\x34"},
+        {0xFFFF, "\x84\x31\xA4\x39"},
+        {0x10000, "\x90\x30\x81\x30"},
+        {0x20000, "\x95\x32\x82\x36"},
+        {0x10FFFF, "\xE3\x32\x9A\x35"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(enc(Charset::Gb18030, std::u32string(1, c.u)), c.bytes) << std::hex << static_cast<unsigned>(c.u);
+}
+
+TEST(Charsets, Gb18030GivesEachBmpCharacterItsOwnCodeAndUsesEveryFourByteCodeOfTheBmp) {
+    std::set<std::string> codes;
+    std::size_t four = 0;
+    std::string last;
+    for (char32_t u = 0; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u < 0xE000) continue;
+        const std::string b = enc(Charset::Gb18030, std::u32string(1, u));
+        EXPECT_TRUE(codes.insert(b).second) << std::hex << static_cast<unsigned>(u);
+        if (b.size() == 4) {
+            ++four;
+            if (b > last) last = b;
+        }
+    }
+    EXPECT_EQ(four, 39420u);
+    EXPECT_EQ(last, "\x84\x31\xA4\x39");
+}
+
+TEST(Charsets, Gb18030KeepsTheBytesOfEveryGbkCharacterButTheEuroSign) {
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string gb = enc(Charset::Gb18030, dec(code));
+            // The codes GB18030 gives characters of their own hold GBK's private-use ones in four bytes.
+            if (gb.size() == 4) continue;
+            EXPECT_EQ(gb, code) << std::hex << lead << trail;
+        }
+    }
+    EXPECT_EQ(enc(Charset::Gb18030, dec("\x80")), "\xA2\xE3");
+}
+
+TEST(Charsets, Utf8HoldsEveryCharacterButNoSurrogate) {
+    EXPECT_EQ(enc(Charset::Utf8, U"a\u00E9\u4E2D\U00020000"), "a\xC3\xA9\xE4\xB8\xAD\xF0\xA0\x80\x80");
+    for (auto c : {Charset::Gbk, Charset::Gb18030, Charset::Utf8}) {
+        std::string out;
+        EXPECT_EQ(rt::encodeText(c, std::u32string{U'x', 0xDC00}, out), 1u);
+        EXPECT_EQ(out, "x");
+    }
+}
+
+}  // namespace
