@@ -243,7 +243,7 @@ std::string problemReport(const BookExport& result, ExportEncoding encoding) {
 
 std::string exportFileName(std::string_view firstChapterName) {
     const std::string name = rt::trimLeadingSpaces(firstChapterName);
-    if (name.find_first_not_of(' ') == std::string::npos) return rt::gbk(u8"全书.txt");
+    if (name.empty()) return rt::gbk(u8"全书.txt");
     return chapterFileName(name);
 }
 
