@@ -49,7 +49,7 @@ private:
     void deleteChapter();
     // Export (writing_window_export.cpp): the chapter on screen saved, then the export dialog over this window.
     void exportBook();
-    [[nodiscard]] std::vector<StoredChapter> readForExport(const std::vector<int>& items);
+    [[nodiscard]] std::vector<StoredChapter> readForExport(std::span<const int> items);
     // Chapter order (writing_window_order.cpp): the selected chapter one place up (-1) or down (1).
     [[nodiscard]] bool orderShortcut(rt::KeyInfo key);
     void moveChapter(int places);

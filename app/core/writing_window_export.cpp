@@ -11,14 +11,14 @@ void WritingWindow::exportBook() {
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(list.itemCount()));
     for (int i = 0; i < list.itemCount(); ++i) names.push_back(list.itemText(i));
-    ExportDialog dialog(app_, std::move(names), [this](const std::vector<int>& items) { return readForExport(items); });
+    ExportDialog dialog(app_, std::move(names), [this](std::span<const int> items) { return readForExport(items); });
     dialog.runModal(hwnd());
     if (alive() && visible()) SetForegroundWindow(hwnd());
 }
 
-// Read in one go, never across a message: every save writes the record under the cursor, which must be
-// back on the chapter on screen before the next tick.
-std::vector<StoredChapter> WritingWindow::readForExport(const std::vector<int>& items) {
+// Each slice is read in one go, never across a message: every save writes the record under the cursor,
+// which must be back on the chapter on screen before the next tick (and other readers put it back too).
+std::vector<StoredChapter> WritingWindow::readForExport(std::span<const int> items) {
     std::vector<StoredChapter> out;
     out.reserve(items.size());
     auto& store = app_.store();

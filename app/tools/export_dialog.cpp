@@ -1,5 +1,8 @@
 #include "app/tools/export_dialog.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/forms/forms.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
@@ -8,9 +11,14 @@
 
 namespace app {
 
+namespace {
+constexpr std::u8string_view kChoices[] = {u8"编码_GBK", u8"编码_GB18030", u8"编码_UTF8", u8"范围_全部", u8"范围_选中", u8"章节列表"};
+}
+
 ExportDialog::ExportDialog(Penloom& app, std::vector<std::string> names, ChapterReader read)
     : rt::Window(forms::k导出全书), app_(app), names_(std::move(names)), read_(std::move(read)) {
     onCreated([this] { created(); });
+    onCanClose([this] { return !writing_; });
     on(u8"章节列表", rt::Event::SelectionChanged, [this] {
         // Choosing chapters in the list means exporting those.
         control(u8"范围_选中").setChecked(true);
@@ -19,7 +27,9 @@ ExportDialog::ExportDialog(Penloom& app, std::vector<std::string> names, Chapter
     on(u8"范围_全部", rt::Event::Clicked, [this] { chaptersChanged(); });
     on(u8"范围_选中", rt::Event::Clicked, [this] { chaptersChanged(); });
     on(u8"导出", rt::Event::Clicked, [this] { 导出_clicked(); });
-    on(u8"取消", rt::Event::Clicked, [this] { requestDestroy(); });
+    on(u8"取消", rt::Event::Clicked, [this] {
+        if (!writing_) requestDestroy();
+    });
 }
 
 void ExportDialog::created() {
@@ -30,6 +40,7 @@ void ExportDialog::created() {
 }
 
 void ExportDialog::chaptersChanged() {
+    if (busy_) return;
     control(u8"标签_章数").setText(rt::gbk(u8"将导出 ") + rt::numberText(static_cast<long long>(chosenItems().size())) +
                                    rt::gbk(u8" 章"));
 }
@@ -47,7 +58,42 @@ core::ExportEncoding ExportDialog::chosenEncoding() {
     return core::ExportEncoding::Gbk;
 }
 
+void ExportDialog::setBusy(bool busy) {
+    // A disabled control loses the keyboard's focus: it goes back where it was once the work is done.
+    if (busy && !busy_) focusBefore_ = GetFocus();
+    busy_ = busy;
+    for (auto name : kChoices) control(name).setEnabled(!busy);
+    control(u8"导出").setEnabled(!busy);
+    control(u8"取消").setEnabled(!writing_);
+    if (busy) return;
+    chaptersChanged();
+    if (focusBefore_ && IsWindow(focusBefore_) && IsChild(hwnd(), focusBefore_)) SetFocus(focusBefore_);
+    focusBefore_ = nullptr;
+}
+
+void ExportDialog::showProgress(std::u8string_view what) { control(u8"标签_章数").setText(rt::gbk(what)); }
+
+bool ExportDialog::readChapters(const std::vector<int>& items, std::vector<StoredChapter>& out) {
+    out.reserve(items.size());
+    for (std::size_t from = 0; from < items.size(); from += kSlice) {
+        const std::size_t n = std::min(kSlice, items.size() - from);
+        std::vector<StoredChapter> part = read_(std::span<const int>(items).subspan(from, n));
+        std::move(part.begin(), part.end(), std::back_inserter(out));
+        if (items.size() > kSlice) {
+            control(u8"标签_章数").setText(rt::gbk(u8"正在读取 ") + rt::numberText(static_cast<long long>(out.size())) + " / " +
+                                           rt::numberText(static_cast<long long>(items.size())) + rt::gbk(u8" 章…"));
+        }
+        if (!rt::pumpMessages()) {
+            PostQuitMessage(0);  // for the program's own loop, which this one took it from
+            return false;
+        }
+        if (!alive() || destroyPending()) return false;
+    }
+    return true;
+}
+
 void ExportDialog::导出_clicked() {
+    if (busy_) return;
     const std::vector<int> items = chosenItems();
     if (items.empty()) {
         (void)app_.ui().messageBox(rt::gbk(names_.empty() ? u8"还没有章节可以导出。" : u8"请先在列表中选出要导出的章节。"),
@@ -55,13 +101,22 @@ void ExportDialog::导出_clicked() {
         return;
     }
     const core::ExportEncoding encoding = chosenEncoding();
-    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    const std::vector<StoredChapter> stored = read_(items);
+    setBusy(true);
+    std::vector<StoredChapter> stored;
+    if (!readChapters(items, stored)) return;
+    showProgress(u8"正在转换编码…");
     std::vector<core::ExportChapter> chapters;
     chapters.reserve(stored.size());
     for (const StoredChapter& c : stored) chapters.push_back({c.name, c.text, c.damaged});
-    const core::BookExport book = core::exportBook(chapters, encoding);
-    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    core::BookExport book;
+    const bool converted = rt::runPumping([&] { book = core::exportBook(chapters, encoding); });
+    if (!alive() || destroyPending()) return;
+    setBusy(false);
+    if (!converted) {
+        (void)app_.ui().messageBox(rt::gbk(u8"没有导出，什么也没有写入：转换编码时内存不够。可以少选一些章节，分几次导出。"),
+                                   rt::gbk(u8"警告"), rt::kMbOkExclamation);
+        return;
+    }
     if (!book.ok()) {
         (void)app_.ui().messageBox(core::problemReport(book, encoding), rt::gbk(u8"警告"), rt::kMbOkExclamation);
         return;
@@ -72,10 +127,21 @@ void ExportDialog::导出_clicked() {
     const std::filesystem::path proposed = folder / rt::toWide(core::exportFileName(stored.empty() ? "" : stored.front().name));
     const std::wstring chosen = rt::saveFileDialog(hwnd(), rt::toWide(rt::gbk(u8"文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*")),
                                                    proposed.wstring());
-    if (!alive() || chosen.empty()) return;
+    if (!alive() || destroyPending() || chosen.empty()) return;
     const std::filesystem::path file(chosen);
-    if (!rt::writeFileReplacing(file, book.bytes)) {
-        writeFailed(file, GetLastError());
+    writing_ = true;
+    setBusy(true);
+    showProgress(u8"正在写入…");
+    bool written = false;
+    DWORD error = ERROR_SUCCESS;
+    const bool ran = rt::runPumping([&] {
+        written = rt::writeFileReplacing(file, book.bytes);
+        error = GetLastError();
+    });
+    writing_ = false;
+    setBusy(false);
+    if (!ran || !written) {
+        writeFailed(file, ran ? error : ERROR_NOT_ENOUGH_MEMORY);
         return;
     }
     (void)app_.ui().messageBox(rt::gbk(u8"已导出到：\r\n") + rt::fromWide(file.wstring()) + rt::gbk(u8"\r\n\r\n共 ") +

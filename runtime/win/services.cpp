@@ -199,6 +199,56 @@ UniqueKernelHandle runBatchHidden(const std::filesystem::path& folder, const std
     return UniqueKernelHandle(pi.hProcess);
 }
 
+namespace {
+
+struct PumpedJob {
+    const std::function<void()>* work = nullptr;
+    bool ok = false;
+};
+
+DWORD WINAPI runPumpedJob(void* parameter) {
+    auto* job = static_cast<PumpedJob*>(parameter);
+    try {
+        (*job->work)();
+        job->ok = true;
+    } catch (...) {
+        job->ok = false;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool runPumping(const std::function<void()>& work) {
+    PumpedJob job{&work};
+    UniqueKernelHandle thread(CreateThread(nullptr, 0, runPumpedJob, &job, 0, nullptr));
+    if (!thread) return false;
+    HANDLE h = thread.get();
+    bool quit = false;
+    int quitCode = 0;
+    // The work holds references to its caller's frame: it is waited for to its end, even past WM_QUIT.
+    for (;;) {
+        const DWORD r = quit ? WaitForSingleObject(h, INFINITE) : MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_ALLINPUT);
+        if (r != WAIT_OBJECT_0 + 1) {
+            if (r != WAIT_OBJECT_0) (void)WaitForSingleObject(h, INFINITE);
+            break;
+        }
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                quitCode = static_cast<int>(msg.wParam);
+                break;
+            }
+            if (translateDialogKey(msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    if (quit) PostQuitMessage(quitCode);
+    return job.ok;
+}
+
 bool waitPumping(HANDLE process, int timeoutMs) {
     if (!process) return true;
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);

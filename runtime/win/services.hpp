@@ -41,6 +41,9 @@ void setShellOpenHook(std::function<void(const std::wstring&)> hook);
 // error dialogs. The batch is named relative to the folder so that a '%' in the folder's name never
 // reaches the interpreter's command line, where it would be expanded. Returns the process handle.
 [[nodiscard]] UniqueKernelHandle runBatchHidden(const std::filesystem::path& folder, const std::wstring& batchName);
+// Runs work on a thread of its own while this thread's windows keep working, their keys too, and returns
+// once it has ended, however long that takes; false when it could not start or ended by an exception.
+[[nodiscard]] bool runPumping(const std::function<void()>& work);
 // Waits for a process while the program's windows keep working; false on time-out.
 bool waitPumping(HANDLE process, int timeoutMs);
 // GBK text of a path that the command interpreter can read in this locale: the long form when

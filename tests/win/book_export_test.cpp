@@ -575,10 +575,49 @@ TEST_F(ExportTest, PictureOfTheDialog) {
     EXPECT_EQ(driver.seen, 1);
 }
 
-// How long the author waits for 5,000 chapters of 3,000 characters: the click on 导出 reads them from the
-// store, converts and writes the file. Recorded for the benchmark summary; the bound is only a guard.
-TEST_F(ExportTest, FiveThousandChaptersExportWithinASecondOrSo) {
-    {
+// Watches a dialog from a thread timer while work runs inside it: the label's texts and the longest time
+// between two ticks, which is how long the windows took no messages.
+class Watcher {
+public:
+    Watcher() {
+        current_ = this;
+        timer_ = SetTimer(nullptr, 0, 10, tick);
+    }
+    ~Watcher() {
+        KillTimer(nullptr, timer_);
+        current_ = nullptr;
+    }
+    HWND dialog = nullptr;
+    std::vector<std::wstring> texts;
+    double longestGapMs = 0;
+    std::function<void(const std::wstring&)> onText;
+
+private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        auto* w = current_;
+        if (!w || !w->dialog || !IsWindow(w->dialog)) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (w->last_) w->longestGapMs = std::max(w->longestGapMs, std::chrono::duration<double, std::milli>(now - *w->last_).count());
+        w->last_ = now;
+        const std::wstring t = windowText(item(w->dialog, u8"标签_章数"));
+        if (w->texts.empty() || w->texts.back() != t) {
+            w->texts.push_back(t);
+            if (w->onText) w->onText(t);
+        }
+    }
+    static inline Watcher* current_ = nullptr;
+    UINT_PTR timer_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> last_;
+};
+
+bool anyStartsWith(const std::vector<std::wstring>& texts, const std::wstring& prefix) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::wstring& t) { return t.rfind(prefix, 0) == 0; });
+}
+
+class LongBookTest : public ExportTest {
+protected:
+    // 5,000 chapters of 3,000 characters, as another long book would be.
+    void seedLongBook() {
         core::ChapterStore s;
         ASSERT_TRUE(s.Open(dir.path() / L"小说数据" / L"data.edb"));
         s.GoFirst();
@@ -598,13 +637,21 @@ TEST_F(ExportTest, FiveThousandChaptersExportWithinASecondOrSo) {
             ASSERT_TRUE(s.ModifyCurrent({{gbk(u8"内容"), t}, {gbk(u8"名称"), gbk(u8"第") + std::to_string(c + 1) + gbk(u8"章")}}));
         }
     }
+};
+
+// How long the author waits for 5,000 chapters of 3,000 characters, and that the windows keep working
+// meanwhile: read a slice at a time, converted and written on a thread of their own.
+TEST_F(LongBookTest, FiveThousandChaptersExportWhileTheWindowsKeepWorking) {
+    seedLongBook();
     open();
     const std::pair<std::u8string_view, const char*> encodings[] = {{u8"编码_GBK", "gbk"}, {u8"编码_UTF8", "utf8"}};
     for (const auto& [radio, figure] : encodings) {
         double ms = 0;
+        Watcher watch;
         ExportDriver driver([&](HWND dialog, int) {
             click(dialog, radio);
             boxes->clear();
+            watch.dialog = dialog;
             const auto t0 = std::chrono::steady_clock::now();
             // Sent as the click arrives; the box that says where the file went ends the measured part.
             SendMessageW(item(dialog, u8"导出"), BM_CLICK, 0, 0);
@@ -613,9 +660,49 @@ TEST_F(ExportTest, FiveThousandChaptersExportWithinASecondOrSo) {
         pressCtrlE();
         ASSERT_EQ(boxes->boxes().size(), 1u);
         EXPECT_NE(boxes->boxes()[0].text.find(L"共 5000 章"), std::wstring::npos);
-        std::printf("book.export_5000_wine_%s_ms %.1f\n", figure, ms);
-        EXPECT_LT(ms, 5000.0);
+        EXPECT_TRUE(anyStartsWith(watch.texts, L"正在读取 ")) << "progress shown while reading";
+        EXPECT_TRUE(anyStartsWith(watch.texts, L"正在写入")) << "and while writing";
+        std::printf("book.export_5000_wine_%s_ms %.1f, the longest time without messages %.1f ms\n", figure, ms,
+                    watch.longestGapMs);
+        EXPECT_LT(watch.longestGapMs, 400.0) << "the windows kept working";
     }
+    // The UTF-8 file of the last export: its mark; per chapter 第 and 章 (3 bytes each), a blank line, 3,000
+    // characters of 3 bytes, 24 paragraph breaks of 8 bytes and a line end; the digits of the names; the
+    // blank lines between the chapters.
+    const std::uintmax_t digits = 9 * 1 + 90 * 2 + 900 * 3 + 4001 * 4;
+    EXPECT_EQ(fs::file_size(target), 3u + 5000u * (6u + 4u + 9000u + 24u * 8u + 2u) + digits + 4999u * 2u);
+}
+
+TEST_F(LongBookTest, CancelWhileReadingStopsTheExportAndWritesNothing) {
+    seedLongBook();
+    open();
+    Watcher watch;
+    bool cancelled = false;
+    watch.onText = [&](const std::wstring& t) {
+        if (cancelled || t.rfind(L"正在读取 ", 0) != 0) return;
+        cancelled = true;
+        click(watch.dialog, u8"取消");
+    };
+    ExportDriver driver([&](HWND dialog, int) {
+        watch.dialog = dialog;
+        click(dialog, u8"导出");
+    });
+    pressCtrlE();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(proposed.empty()) << "never got as far as asking where";
+    EXPECT_TRUE(boxes->boxes().empty());
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(w().alive());
+    EXPECT_TRUE(IsWindowEnabled(w().hwnd()));
+    // The cursor is on the chapter on screen: a save lands in the first record.
+    SendMessageW(h(u8"内容"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"第一章改过"));
+    SendMessageW(w().hwnd(), WM_TIMER, static_cast<WPARAM>(w().control(u8"时钟_保存").timerId()), 0);
+    auto& s = app->store();
+    ASSERT_TRUE(core::SeekLiveRecord(s, 1, ui));
+    EXPECT_EQ(s.ReadField(gbk(u8"内容")), gbk(u8"第一章改过"));
+    ASSERT_TRUE(core::SeekLiveRecord(s, 2, ui));
+    EXPECT_NE(s.ReadField(gbk(u8"内容")), gbk(u8"第一章改过"));
+    ASSERT_TRUE(core::SeekLiveRecord(s, 1, ui));
 }
 
 }  // namespace

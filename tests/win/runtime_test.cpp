@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -532,6 +533,24 @@ TEST_F(RuntimeTest, RadioButtonsChooseOneOfTheirContainerAndListsMaySelectMany) 
     list.setItemSelected(-1, true);
     EXPECT_EQ(list.selectedItems().size(), 4u);
     EXPECT_EQ(list.itemText(2), "c");
+}
+
+TEST_F(RuntimeTest, WorkRunsOnAThreadOfItsOwnWhileTimersTickAndAnExceptionIsAFailure) {
+    rt::Window w(kForm);
+    int ticks = 0;
+    w.on(u8"时钟1", rt::Event::Tick, [&] { ++ticks; });
+    w.onCreated([&] { w.control(u8"时钟1").setTimerPeriod(1); });
+    w.create();
+    DWORD worker = 0;
+    EXPECT_TRUE(rt::runPumping([&] {
+        worker = GetCurrentThreadId();
+        Sleep(300);
+    }));
+    EXPECT_NE(worker, GetCurrentThreadId());
+    EXPECT_GE(ticks, 5) << "the window's timer ticked while the work ran";
+    EXPECT_FALSE(rt::runPumping([] { throw std::runtime_error("no"); }));
+    w.requestDestroy();
+    ASSERT_TRUE(pumpUntil([&] { return !w.alive(); }));
 }
 
 TEST_F(RuntimeTest, AModalWindowWithAnOwnerKeepsItFromInputAndGivesItBackWhenItGoes) {
