@@ -6,6 +6,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "runtime/tab_order.hpp"
 #include "runtime/text.hpp"
@@ -49,13 +51,31 @@ bool isEditClass(HWND h) {
 }
 
 // Key events of edit boxes and lists reach the window through this subclass.
+// Keys that went down in each control and have not come up yet.
+std::map<HWND, std::vector<WPARAM>>& keysDown() {
+    static std::map<HWND, std::vector<WPARAM>> down;
+    return down;
+}
+
 LRESULT CALLBACK keySubclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     if (msg == WM_KEYDOWN || msg == WM_KEYUP) {
+        // A key that comes up here without having gone down here (Enter that answered a message box, the
+        // focus given back on the way) is no key of this control's: the editor would break a line for it.
+        auto& down = keysDown()[h];
+        const auto seen = std::find(down.begin(), down.end(), wp);
+        bool report = true;
+        if (msg == WM_KEYDOWN && seen == down.end()) down.push_back(wp);
+        if (msg == WM_KEYUP) {
+            report = seen != down.end();
+            if (report) down.erase(seen);
+        }
         auto* target = reinterpret_cast<HWND>(ref);
         const LRESULT swallowed =
-            SendMessageW(target, msg == WM_KEYDOWN ? kControlKeyDown : kControlKeyUp, wp, reinterpret_cast<LPARAM>(h));
+            report ? SendMessageW(target, msg == WM_KEYDOWN ? kControlKeyDown : kControlKeyUp, wp, reinterpret_cast<LPARAM>(h))
+                   : 0;
         if (swallowed && msg == WM_KEYDOWN) return 0;
     }
+    if (msg == WM_KILLFOCUS || msg == WM_NCDESTROY) keysDown().erase(h);
     if (msg == WM_CHAR && wp == VK_RETURN && !(GetWindowLongW(h, GWL_STYLE) & ES_MULTILINE) && isEditClass(h)) {
         // A single-line edit box does not take Enter (MSDN, "Edit Controls", Kyle Marsh) and answers it with
         // an error beep on Windows; the key's down and up events have been passed on all the same.

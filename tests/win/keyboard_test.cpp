@@ -443,4 +443,21 @@ TEST_F(AppKeyboardTest, AfterTheWritingWindowClosesWithItsBackupBoxTheMainWindow
     EXPECT_EQ(main().control(u8"选择夹1").currentPage(), 1);
 }
 
+TEST_F(AppKeyboardTest, AnEnterThatAnsweredABoxBreaksNoLineInTheChapterWhenItComesUpThere) {
+    open();
+    SetForegroundWindow(w().hwnd());
+    pumpFor(20);
+    setText(u8"内容", L"第一段");
+    SetFocus(h(u8"内容"));
+    caretAt(u8"内容", 3);
+    // The box took Enter's press and went; its release reaches the editor, which has the focus again.
+    PostMessageW(h(u8"内容"), WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));
+    pumpFor(20);
+    EXPECT_EQ(text(u8"内容"), L"第一段");
+    // A whole Enter typed in the editor still breaks the paragraph as it always has.
+    pressKey(VK_RETURN);
+    EXPECT_NE(text(u8"内容"), L"第一段");
+    EXPECT_TRUE(text(u8"内容").starts_with(L"第一段\r\n"));
+}
+
 }  // namespace

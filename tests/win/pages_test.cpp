@@ -404,7 +404,8 @@ TEST_F(PagesTest, TheUntouchedPlaceholderIsOpenedAsAnAddress) {
     click(u8"打开网址");
     EXPECT_EQ(browserAddress(), placeholder) << "打开网址";
     rt::WebView(main().control(u8"浏览器")).navigate(std::string("about:blank"));
-    // An Enter released in the box without its ever having the focus (a keystroke sent to it).
+    // An Enter pressed and released in the box without its ever having the focus (a keystroke sent to it).
+    SendMessageW(hwnd(u8"地址框"), WM_KEYDOWN, VK_RETURN, 0x001C0001);
     SendMessageW(hwnd(u8"地址框"), WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));
     EXPECT_EQ(browserAddress(), placeholder) << "Enter";
 }
