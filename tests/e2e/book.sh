@@ -42,6 +42,18 @@ for ch in 1 2 3; do
   gbk "${keys//\\n/$'\r\n\r\n    '}" | tail -c +5 >"$work/ch$ch.stored"
 done
 
+# The export: each chapter its name on a line, a blank line, its text ended by a line end; a blank line
+# between chapters; CR LF throughout; chapters in list order (2, 3, 1 after the moves).
+for ch in 2 3 1; do
+  n=ch${ch}_name k=ch${ch}_keys
+  keys=${!k}
+  [ "$ch" = 2 ] || printf '\r\n'
+  printf '%s\r\n\r\n%s\r\n' "${!n}" "${keys//\\n/$'\r\n\r\n    '}" | sed '3s/^    //'
+done >"$work/expected-utf8"
+iconv -f UTF-8 -t GBK "$work/expected-utf8" >"$work/expected-GBK"
+iconv -f UTF-8 -t GB18030 "$work/expected-utf8" >"$work/expected-GB18030"
+{ printf '\xef\xbb\xbf'; cat "$work/expected-utf8"; } >"$work/expected-UTF-8"
+
 items_are() { [ "$(drive items $writing $list | tr -d '\r')" = "$1" ]; }
 # list A B C SELECTED: the list's expected lines, item SELECTED (0-based) marked as selected.
 listed() {
@@ -180,6 +192,34 @@ journey() {
   check "chapter 1 on screen" until_ok 10 shows $writing $name "$ch1_name"
   drive close $finder
   check "$finder closes" drive gone $finder 10000
+
+  # ---- The book exported in each encoding ----
+  local encoding file
+  for encoding in GBK GB18030 UTF-8; do
+    file=$dir/小说大纲/book-$encoding.txt
+    check "the writing window takes the real keys for the export" keys_go_to $writing || return 1
+    xdotool key ctrl+e
+    check "Ctrl+E opens 导出全书 ($encoding)" drive wait 导出全书 20000 || return 1
+    case $encoding in
+      GBK) drive click 导出全书 GBK ;;
+      GB18030) drive click 导出全书 GB18030 ;;
+      UTF-8) drive click 导出全书 'UTF-8（带 BOM）' ;;
+    esac
+    drive click 导出全书 导出 &
+    clicker=$!
+    check "导出 asks where ($encoding)" drive wait 另存为 20000 || return 1
+    # The proposed name comes selected in the name box: typed over, and Enter saves into 小说大纲.
+    check "the save dialog takes the real keys ($encoding)" keys_go_to 另存为 || return 1
+    xdotool type -- "book-$encoding.txt"
+    xdotool key Return
+    check "the file is written ($encoding)" until_ok 20 test -s "$file" || return 1
+    check "a box tells where the file went ($encoding)" until_ok 20 drive contains '信息：' 已导出到 || return 1
+    check "the box takes the real keys ($encoding)" keys_go_to '信息：' || return 1
+    xdotool key Return
+    check "the box is answered and 导出全书 closes ($encoding)" drive gone 导出全书 20000 || return 1
+    wait "$clicker"
+    check "the $encoding export holds the chapters in list order, byte for byte" cmp "$file" "$work/expected-$encoding"
+  done
 
   # ---- Closed with the backups answered ----
   drive click $writing 关闭 &
