@@ -511,39 +511,6 @@ TEST_F(ExportTest, KeyboardEnterExportsEscClosesAndArrowsMoveWithinAChoice) {
 
 // ---- Pictures and timing ----
 
-void savePng(HWND window, const fs::path& png) {
-    RECT rc{};
-    GetWindowRect(window, &rc);
-    const int width = rc.right - rc.left, height = rc.bottom - rc.top;
-    // From the screen as shown: Wine's PrintWindow leaves the controls out.
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    rt::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
-    HGDIOBJ old = SelectObject(mem, bitmap.get());
-    BitBlt(mem, 0, 0, width, height, screen, rc.left, rc.top, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    rt::ComPtr<IWICImagingFactory> factory;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                           factory.putVoid())));
-    rt::ComPtr<IWICBitmap> source;
-    rt::ComPtr<IWICStream> stream;
-    rt::ComPtr<IWICBitmapEncoder> encoder;
-    rt::ComPtr<IWICBitmapFrameEncode> frame;
-    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-    fs::create_directories(png.parent_path());
-    const bool saved =
-        SUCCEEDED(factory->CreateBitmapFromHBITMAP(bitmap.get(), nullptr, WICBitmapIgnoreAlpha, source.put())) &&
-        SUCCEEDED(factory->CreateStream(stream.put())) && SUCCEEDED(stream->InitializeFromFilename(png.c_str(), GENERIC_WRITE)) &&
-        SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) &&
-        SUCCEEDED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) &&
-        SUCCEEDED(encoder->CreateNewFrame(frame.put(), nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
-        SUCCEEDED(frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height))) &&
-        SUCCEEDED(frame->SetPixelFormat(&format)) && SUCCEEDED(frame->WriteSource(source.get(), nullptr)) &&
-        SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
-    EXPECT_TRUE(saved) << png.string();
-}
 
 TEST_F(ExportTest, PictureOfTheDialog) {
     std::vector<Chapter> book;
@@ -559,7 +526,7 @@ TEST_F(ExportTest, PictureOfTheDialog) {
         RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         pumpFor(150);
         UINT dpi = GetDpiForWindow(dialog);
-        savePng(dialog, fs::path(PENLOOM_SCREENSHOTS_W) / (L"export-dialog-" + std::to_wstring(dpi) + L"dpi.png"));
+        EXPECT_TRUE(saveWindowPng(dialog, fs::path(PENLOOM_SCREENSHOTS_W) / (L"export-dialog-" + std::to_wstring(dpi) + L"dpi.png")));
         // Within the work area, centred on it.
         RECT r{}, work{};
         GetWindowRect(dialog, &r);

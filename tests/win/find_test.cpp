@@ -473,39 +473,6 @@ TEST_F(FindTest, TypingAChapterWhileTheBookIsSearchedKeepsEveryRecordItsOwn) {
 // ---------------------------------------------------------------- picture
 
 // Saved for people to look at in build/screenshots (96 and 144 dpi runs).
-void savePng(HWND window, const fs::path& png) {
-    RECT rc{};
-    GetWindowRect(window, &rc);
-    const int width = rc.right - rc.left, height = rc.bottom - rc.top;
-    // From the screen as shown: Wine's PrintWindow leaves the controls out.
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    rt::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
-    HGDIOBJ old = SelectObject(mem, bitmap.get());
-    BitBlt(mem, 0, 0, width, height, screen, rc.left, rc.top, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    rt::ComPtr<IWICImagingFactory> factory;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                           factory.putVoid())));
-    rt::ComPtr<IWICBitmap> source;
-    rt::ComPtr<IWICStream> stream;
-    rt::ComPtr<IWICBitmapEncoder> encoder;
-    rt::ComPtr<IWICBitmapFrameEncode> frame;
-    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-    fs::create_directories(png.parent_path());
-    const bool saved =
-        SUCCEEDED(factory->CreateBitmapFromHBITMAP(bitmap.get(), nullptr, WICBitmapIgnoreAlpha, source.put())) &&
-        SUCCEEDED(factory->CreateStream(stream.put())) && SUCCEEDED(stream->InitializeFromFilename(png.c_str(), GENERIC_WRITE)) &&
-        SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) &&
-        SUCCEEDED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) &&
-        SUCCEEDED(encoder->CreateNewFrame(frame.put(), nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
-        SUCCEEDED(frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height))) &&
-        SUCCEEDED(frame->SetPixelFormat(&format)) && SUCCEEDED(frame->WriteSource(source.get(), nullptr)) &&
-        SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
-    EXPECT_TRUE(saved) << png.string();
-}
 
 TEST_F(FindTest, PictureOfTheResultsAndOfTheReplaceWindow) {
     seed({ch(u8"第一章 雨夜", u8"    林远推门进来，雨水顺着他的衣角滴落。\r\n    “林远，你回来了。”她没有抬头，手里的针线一刻不停，灯下的影子在墙上轻轻摇晃。"),
@@ -521,7 +488,7 @@ TEST_F(FindTest, PictureOfTheResultsAndOfTheReplaceWindow) {
     RedrawWindow(book->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     pumpFor(100);
     const std::wstring dpi = std::to_wstring(book->dpi());
-    savePng(book->hwnd(), fs::path(PENLOOM_SCREENSHOTS_W) / (L"find-results-" + dpi + L"dpi.png"));
+    EXPECT_TRUE(saveWindowPng(book->hwnd(), fs::path(PENLOOM_SCREENSHOTS_W) / (L"find-results-" + dpi + L"dpi.png")));
 
     pressKey('H', {VK_CONTROL});
     auto* replace = tools().findWindow();
@@ -530,7 +497,7 @@ TEST_F(FindTest, PictureOfTheResultsAndOfTheReplaceWindow) {
     SendMessageW(replace->control(u8"全部替换").hwnd(), BM_CLICK, 0, 0);
     RedrawWindow(replace->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     pumpFor(100);
-    savePng(replace->hwnd(), fs::path(PENLOOM_SCREENSHOTS_W) / (L"find-replace-" + dpi + L"dpi.png"));
+    EXPECT_TRUE(saveWindowPng(replace->hwnd(), fs::path(PENLOOM_SCREENSHOTS_W) / (L"find-replace-" + dpi + L"dpi.png")));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "support.hpp"
 
+#include "runtime/win/handle.hpp"
 #include "runtime/win/window.hpp"
 
 #include <commctrl.h>
+#include <wincodec.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,6 +152,43 @@ std::vector<std::u8string> tabWalk(rt::Window& w, int presses, bool back) {
         out.push_back(focusedName(w));
     }
     return out;
+}
+
+bool savePng(HBITMAP bitmap, int width, int height, const fs::path& png) {
+    std::error_code ec;
+    fs::create_directories(png.parent_path(), ec);
+    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    rt::ComPtr<IWICImagingFactory> factory;
+    rt::ComPtr<IWICBitmap> source;
+    rt::ComPtr<IWICStream> stream;
+    rt::ComPtr<IWICBitmapEncoder> encoder;
+    rt::ComPtr<IWICBitmapFrameEncode> frame;
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                      factory.putVoid())) &&
+           SUCCEEDED(factory->CreateBitmapFromHBITMAP(bitmap, nullptr, WICBitmapIgnoreAlpha, source.put())) &&
+           SUCCEEDED(factory->CreateStream(stream.put())) && SUCCEEDED(stream->InitializeFromFilename(png.c_str(), GENERIC_WRITE)) &&
+           SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) &&
+           SUCCEEDED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) &&
+           SUCCEEDED(encoder->CreateNewFrame(frame.put(), nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+           SUCCEEDED(frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height))) &&
+           SUCCEEDED(frame->SetPixelFormat(&format)) && SUCCEEDED(frame->WriteSource(source.get(), nullptr)) &&
+           SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+bool saveWindowPng(HWND window, const fs::path& png) {
+    RECT rc{};
+    GetWindowRect(window, &rc);
+    const int width = rc.right - rc.left, height = rc.bottom - rc.top;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    rt::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
+    HGDIOBJ old = SelectObject(mem, bitmap.get());
+    BitBlt(mem, 0, 0, width, height, screen, rc.left, rc.top, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return savePng(bitmap.get(), width, height, png);
 }
 
 fs::path sourceDir() { return fs::path(L"Z:" PENLOOM_SOURCE_DIR_W); }

@@ -79,6 +79,11 @@ void pressKey(UINT vk, std::initializer_list<int> held = {});
 // The names the focus visits on `presses` presses of Tab (Shift+Tab when back), from where it is.
 [[nodiscard]] std::vector<std::u8string> tabWalk(rt::Window& w, int presses, bool back = false);
 
+// A bitmap as a PNG file, for people to look at in build/screenshots; false when it could not be written.
+[[nodiscard]] bool savePng(HBITMAP bitmap, int width, int height, const fs::path& png);
+// A window as the screen shows it, as a PNG file (Wine's PrintWindow leaves the controls out).
+[[nodiscard]] bool saveWindowPng(HWND window, const fs::path& png);
+
 // Dispatches messages until the condition holds or the time is up; returns the condition.
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 void pumpFor(int ms);

@@ -422,26 +422,6 @@ TEST_F(WritingStatsTest, Screenshot) {
     SelectObject(mem, old);
     DeleteDC(mem);
     ReleaseDC(w().hwnd(), screen);
-    fs::create_directories(fs::path(PENLOOM_SCREENSHOTS_W));
     const fs::path png = fs::path(PENLOOM_SCREENSHOTS_W) / (L"writing-stats-" + std::to_wstring(w().dpi()) + L"dpi.png");
-    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    rt::ComPtr<IWICImagingFactory> factory;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                           factory.putVoid())));
-    rt::ComPtr<IWICBitmap> source;
-    rt::ComPtr<IWICStream> stream;
-    rt::ComPtr<IWICBitmapEncoder> encoder;
-    rt::ComPtr<IWICBitmapFrameEncode> frame;
-    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-    const bool saved =
-        SUCCEEDED(factory->CreateBitmapFromHBITMAP(bitmap.get(), nullptr, WICBitmapIgnoreAlpha, source.put())) &&
-        SUCCEEDED(factory->CreateStream(stream.put())) &&
-        SUCCEEDED(stream->InitializeFromFilename(png.c_str(), GENERIC_WRITE)) &&
-        SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) &&
-        SUCCEEDED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) &&
-        SUCCEEDED(encoder->CreateNewFrame(frame.put(), nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
-        SUCCEEDED(frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height))) &&
-        SUCCEEDED(frame->SetPixelFormat(&format)) && SUCCEEDED(frame->WriteSource(source.get(), nullptr)) &&
-        SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
-    EXPECT_TRUE(saved) << png.string();
+    EXPECT_TRUE(savePng(bitmap.get(), width, height, png)) << png.string();
 }
