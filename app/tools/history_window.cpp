@@ -16,7 +16,20 @@ void HistoryWindow::created() {
     control(u8"编辑框1").setText(loaded_);
 }
 
-void HistoryWindow::destroying() {
+void HistoryWindow::destroying() { writeBack(); }
+
+LRESULT HistoryWindow::handleMessage(UINT msg, WPARAM wp, LPARAM, bool& handled) {
+    handled = false;
+    // Windows can end without closing this window: what was typed in the box is written as a close would.
+    if (msg == WM_QUERYENDSESSION || (msg == WM_ENDSESSION && wp)) {
+        writeBack();
+        handled = true;
+        return msg == WM_QUERYENDSESSION ? TRUE : 0;
+    }
+    return 0;
+}
+
+void HistoryWindow::writeBack() {
     HWND box = control(u8"编辑框1").hwnd();
     // Unchanged, the file goes back byte for byte, even where its bytes are no text the box can hold.
     const bool edited = SendMessageW(box, EM_GETMODIFY, 0, 0) != 0;

@@ -16,6 +16,8 @@ public:
 private:
     void created();
     void destroying();
+    void writeBack();
+    LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
 
     Penloom& app_;
     std::function<void(const std::string&)> save_;

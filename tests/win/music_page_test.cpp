@@ -347,4 +347,62 @@ TEST_F(HistoryTest, WithoutAFileOpeningAndClosingMakesAnEmptyOne) {
     EXPECT_EQ(fs::file_size(songFile()), 0u);
 }
 
+TEST_F(HistoryTest, WhatWasTypedIsWrittenWhenWindowsEndsWithTheBoxStillOpen) {
+    writeSongs("A\r\nB\r\n");
+    start();
+    static std::string atQuery, atEnd;
+    static LRESULT answer = 0;
+    atQuery.clear();
+    atEnd.clear();
+    static fs::path file;
+    file = songFile();
+    visit([](HWND box) {
+        SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"A\r\n新歌\r\n"));
+        SendMessageW(box, EM_SETMODIFY, TRUE, 0);
+        HWND history = GetAncestor(box, GA_ROOT);
+        answer = SendMessageW(history, WM_QUERYENDSESSION, 0, 0);
+        atQuery = readBytes(file);
+        // The session goes on after all: the author types more and closes the box.
+        SendMessageW(history, WM_ENDSESSION, FALSE, 0);
+        SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C\r\n"));
+        SendMessageW(box, EM_SETMODIFY, TRUE, 0);
+        SendMessageW(history, WM_ENDSESSION, TRUE, 0);
+        atEnd = readBytes(file);
+    });
+    EXPECT_EQ(answer, TRUE) << "the box does not hold Windows up";
+    EXPECT_EQ(atQuery, "A\r\n" + rt::gbk(u8"新歌") + "\r\n") << "written when Windows asks to end";
+    EXPECT_EQ(atEnd, "C\r\n") << "written again when Windows ends";
+    EXPECT_EQ(readBytes(songFile()), "C\r\n");
+}
+
+TEST_F(HistoryTest, ASongEndingWhileTheBoxIsOpenStillMovesTheListOn) {
+    const fs::path a = song(L"a.mp3"), b = song(L"b.mp3");
+    writeSongs(gbk(b) + "\r\n" + gbk(a) + "\r\n");  // shown a, b
+    start();
+    open(b);
+    ASSERT_TRUE(pumpUntil([&] { return player().playState() == rt::kPlayPlaying; }, 10000));
+    static rt::MediaPlayer* watched = nullptr;
+    static std::wstring awaited;
+    static bool followedWhileOpen = false;
+    watched = &player();
+    awaited = a.wstring();
+    followedWhileOpen = false;
+    // The box stays open until the next song plays, or ten seconds pass.
+    visit(
+        [](HWND) {
+            SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+                static int ticks = 0;
+                followedWhileOpen = watched->url() == awaited && watched->playState() == rt::kPlayPlaying;
+                if (!followedWhileOpen && ++ticks < 200) return;
+                KillTimer(nullptr, id);
+                ticks = 0;
+                for (HWND h : windowsTitled(L"历史管理")) PostMessageW(h, WM_CLOSE, 0, 0);
+            });
+        },
+        false);
+    EXPECT_TRUE(followedWhileOpen) << "the top item followed while the box was open";
+    EXPECT_EQ(player().url(), a.wstring()) << "the top item followed while the box was open";
+    EXPECT_EQ(selection(), 0);
+}
+
 }  // namespace
