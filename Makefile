@@ -33,13 +33,15 @@ bench: build-win dist
 	scripts/run-bench
 
 # Release build of its own; the build strips Penloom.exe before PLMsetup embeds it, so both ship the same bytes.
+# The preset is applied each time, so a change of its flags reaches an existing build folder.
 dist: deps
-	@[ -f build/dist/build.ninja ] || cmake --preset dist >/dev/null
+	@cmake --preset dist >/dev/null
 	cmake --build --preset dist
 	mkdir -p dist/symbols
 	cp build/dist/app/Penloom.exe build/dist/installer/PLMsetup.exe dist/
 	cp build/dist/symbols/Penloom.exe.debug build/dist/symbols/PLMsetup.exe.debug dist/symbols/
 	@ls -l dist dist/symbols
+	@scripts/check-dist-sizes dist
 
 clean:
 	rm -rf build dist
