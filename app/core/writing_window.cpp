@@ -258,13 +258,36 @@ void WritingWindow::loadSelectedChapter() {
 void WritingWindow::目录框_selectionChanged() {
     const int selected = control(u8"目录框").position();
     if (selected < 0 || selected == shownItem_) return;
-    // What was typed since the last tick belongs to the chapter being left.
-    (void)saveChapter(shownItem_);
+    // What was typed since the last tick belongs to the chapter being left; were it not stored, the next
+    // chapter's text would take its place on screen.
+    if (!saveChapter(shownItem_)) {
+        control(u8"目录框").setPosition(shownItem_);
+        storeFailureShown_ = true;
+        tellStoreRefused(u8"无法切换章节：本章内容未能写入章节数据库，仍停留在本章。");
+        return;
+    }
     loadSelectedChapter();
     app_.flushStore();
 }
 
-void WritingWindow::时钟_保存_tick() { (void)saveChapter(control(u8"目录框").position()); }
+// A store that keeps refusing (a full disk, a program holding the file) is told once, then tried at every
+// tick; a success lets the next failure be told again.
+void WritingWindow::时钟_保存_tick() {
+    if (saveChapter(control(u8"目录框").position())) {
+        storeFailureShown_ = false;
+        return;
+    }
+    if (storeFailureShown_) return;
+    storeFailureShown_ = true;
+    tellStoreRefused(u8"本章内容未能写入章节数据库。");
+}
+
+void WritingWindow::tellStoreRefused(std::u8string_view what) {
+    (void)app_.ui().messageBox(
+        rt::gbk(what) + rt::gbk(u8"\r\n\r\n请检查磁盘是否已满，或“小说数据”文件夹中的章节数据库是否被其他程序占用。"
+                                u8"本章内容仍在编辑框中，Penloom 会不断重试保存；保存成功之前请不要关闭码字窗口。"),
+        rt::gbk(u8"警告"), rt::kMbOkExclamation);
+}
 
 bool WritingWindow::saveChapter(int item) {
     auto& 内容 = control(u8"内容");
@@ -305,10 +328,16 @@ void WritingWindow::newChapter() {
     }
     unsaved_ = true;
     // A chapter its record did not take stays on screen rather than being emptied away.
-    if (!saveChapter(control(u8"目录框").position())) return;
+    if (!saveChapter(control(u8"目录框").position())) {
+        tellStoreRefused(u8"无法新建章节：本章内容未能写入章节数据库。");
+        return;
+    }
     auto& store = app_.store();
     // Without a new record an item would stand for nothing; the chapter on screen stays.
-    if (!store.AppendBlank()) return;
+    if (!store.AppendBlank()) {
+        tellStoreRefused(u8"无法新建章节：章节数据库写入失败，没有新建章节。");
+        return;
+    }
     auto& list = control(u8"目录框");
     list.addItem("", 0);
     stats_.chapterAdded();
@@ -331,7 +360,10 @@ void WritingWindow::deleteChapter() {
     auto& ui = app_.ui();
     if (!core::SeekLiveRecord(store, s + 1, ui)) return;
     // Not marked: the item keeps standing for its record, which the cursor is still on.
-    if (!store.DeleteCurrent()) return;
+    if (!store.DeleteCurrent()) {
+        tellStoreRefused(u8"无法删除章节：章节数据库写入失败，章节没有删除。");
+        return;
+    }
     app_.flushStore();
     if (!core::SeekLiveRecord(store, e + 1, ui)) return;
     list.removeItem(s);

@@ -45,6 +45,8 @@ private:
     void 时钟_保存_tick();
     // Writes the boxes into the current record and retitles the item; false when the record refused them.
     [[nodiscard]] bool saveChapter(int item);
+    // The chapter store took no write: the author is told what did not happen; the chapter stays on screen.
+    void tellStoreRefused(std::u8string_view what);
     void newChapter();
     void deleteChapter();
     // Export (writing_window_export.cpp): the chapter on screen saved, then the export dialog over this window.
@@ -81,6 +83,7 @@ private:
     core::AutoSaveGate autoSave_;
     int autoSaveRestingPeriod_ = 0;  // the auto-save timer's period while it rests, else 0
     bool autoSaveFailureShown_ = false;  // the author was told the auto-save fails; cleared by a success
+    bool storeFailureShown_ = false;     // the same for the 100 ms save into the chapter store
     bool unsaved_ = false;      // something changed since the last save, or the chapter on screen was loaded
     int shownItem_ = -1;        // list item of the chapter on screen
 

@@ -13,6 +13,7 @@
 
 #include "app/core/app.hpp"
 #include "app/core/chapter_store.hpp"
+#include "app/core/store_file.hpp"
 #include "app/core/writing_logic.hpp"
 #include "app/core/writing_window.hpp"
 #include "runtime/datetime.hpp"
@@ -1220,6 +1221,74 @@ TEST_F(WritingWindowTest, AutoSaveFolderDeletedComesBackAndAFailureIsToldOnceAnd
     }
     // No temporary file is left beside it.
     for (const auto& e : fs::directory_iterator(folder)) EXPECT_EQ(e.path(), file);
+}
+
+// Every write to a store file fails, as on a full disk, while one of these lives.
+struct StoreRefusesWrites {
+    StoreRefusesWrites() {
+        core::store_testing::setIoHook([](core::store_testing::IoKind kind, std::uint64_t, std::size_t size) -> std::size_t {
+            return kind == core::store_testing::IoKind::Write ? 0 : size;
+        });
+    }
+    ~StoreRefusesWrites() { core::store_testing::setIoHook(nullptr); }
+    StoreRefusesWrites(const StoreRefusesWrites&) = delete;
+    StoreRefusesWrites& operator=(const StoreRefusesWrites&) = delete;
+};
+
+TEST_F(WritingWindowTest, AStoreThatTakesNoWritesIsToldOnceAndNothingTypedLeavesTheScreen) {
+    seed({{gbk(u8"第一章"), gbk(u8"开头")}, {gbk(u8"第二章"), gbk(u8"中间")}});
+    open();
+    auto told = [&](std::size_t i, const wchar_t* what) {
+        return boxes->boxes().size() > i && boxes->boxes()[i].text.find(what) != std::wstring::npos &&
+               boxes->boxes()[i].caption == L"警告";
+    };
+    {
+        std::optional<StoreRefusesWrites> full(std::in_place);
+        setText(u8"内容", L"写不进去的一段");
+        for (int i = 0; i < 5; ++i) tick();
+        ASSERT_EQ(boxes->boxes().size(), 1u) << "told once, not at every tick";
+        EXPECT_TRUE(told(0, L"本章内容未能写入章节数据库"));
+
+        // Another chapter's text would take the place of what could not be stored: the window stays on it.
+        boxes->clear();
+        choose(1);
+        EXPECT_EQ(selected(), 0);
+        EXPECT_EQ(text(u8"内容"), L"写不进去的一段");
+        EXPECT_TRUE(told(0, L"无法切换章节"));
+
+        // 新章 and 删除 say what they could not do, and change nothing.
+        boxes->clear();
+        click(u8"新增章节");
+        EXPECT_EQ(items().size(), 2u);
+        EXPECT_TRUE(told(0, L"无法新建章节"));
+        boxes->clear();
+        click(u8"删除选中");
+        ASSERT_EQ(boxes->boxes().size(), 2u) << "the question, then the refusal";
+        EXPECT_TRUE(told(1, L"无法删除章节"));
+        EXPECT_EQ(items().size(), 2u);
+        EXPECT_EQ(text(u8"内容"), L"写不进去的一段");
+
+        // Room again: the next tick stores it without a word.
+        full.reset();
+        boxes->clear();
+        tick();
+        EXPECT_TRUE(boxes->boxes().empty());
+        EXPECT_EQ(liveRecords()[0].text, gbk(u8"写不进去的一段"));
+
+        // A failure after that success is told again.
+        full.emplace();
+        setText(u8"内容", L"又一段");
+        tick();
+        tick();
+        EXPECT_EQ(boxes->boxes().size(), 1u);
+    }
+    tick();
+    choose(1);
+    EXPECT_EQ(text(u8"内容"), L"中间");
+    const auto stored = closeAndReadStore();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].text, gbk(u8"又一段"));
+    EXPECT_EQ(stored[1].text, gbk(u8"中间"));
 }
 
 TEST_F(WritingWindowTest, RestoredFromMaximisedItHasItsDesignedOuterSizeAndTheLayoutForIt) {
