@@ -326,13 +326,14 @@ TEST_F(AppKeyboardTest, CtrlTabGoesRoundThePagesAsTheirButtonsDoAndTakesTheFocus
         pressKey(c.key, c.held);
         EXPECT_EQ(main().control(u8"选择夹1").currentPage(), c.page);
         EXPECT_EQ(steps, c.step ? std::vector<std::string>{c.step} : std::vector<std::string>{}) << c.page;
-        if (!c.focus.empty()) EXPECT_EQ(focusedName(main()), c.focus) << c.page;
+        if (!c.focus.empty()) {
+            EXPECT_EQ(focusedName(main()), c.focus) << c.page;
+        }
     }
 }
 
 TEST_F(AppKeyboardTest, TheKeyboardGoesFromTheNameThroughTheListIntoTheTextAndTabThereIsText) {
     open();
-    using Names = std::vector<std::u8string>;
     EXPECT_EQ(focusedName(w()), u8"名称") << "the window opens ready for the chapter's name";
     EXPECT_EQ(tabWalk(w(), 4), (Names{u8"新增章节", u8"删除选中", u8"目录框", u8"内容"}));
     // Into the text its whole text is selected (its own rule); from the end, Tab indents.
@@ -379,7 +380,9 @@ TEST_F(AppKeyboardTest, ScreenReadersHearTheLabelOfABoxAndTheTextOfAPicture) {
     for (const Case& c : mainCases) {
         const auto [name, role] = heard(main().control(c.control).hwnd());
         EXPECT_EQ(name, c.name) << reinterpret_cast<const char*>(c.control.data());
-        if (c.role) EXPECT_EQ(role, c.role) << reinterpret_cast<const char*>(c.control.data());
+        if (c.role) {
+            EXPECT_EQ(role, c.role) << reinterpret_cast<const char*>(c.control.data());
+        }
     }
     main().requestDestroy();
     pumpUntil([&] { return !main().alive(); });
@@ -395,7 +398,9 @@ TEST_F(AppKeyboardTest, ScreenReadersHearTheLabelOfABoxAndTheTextOfAPicture) {
     for (const Case& c : writingCases) {
         const auto [name, role] = heard(h(c.control));
         EXPECT_EQ(name, c.name) << reinterpret_cast<const char*>(c.control.data());
-        if (c.role) EXPECT_EQ(role, c.role) << reinterpret_cast<const char*>(c.control.data());
+        if (c.role) {
+            EXPECT_EQ(role, c.role) << reinterpret_cast<const char*>(c.control.data());
+        }
     }
 }
 
