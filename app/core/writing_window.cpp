@@ -195,6 +195,7 @@ void WritingWindow::码字关闭_clicked() {
     // The copy is of the auto-save file; a change made since the last tick belongs in it.
     时钟_自动保存_tick();
     if (!alive()) return;
+    const bool stored = saveChapter(control(u8"目录框").position());
     if (!editorText_.empty()) {
         const auto folder = app_.path("\\自动保存备份");
         const std::string name = core::closingCopyName(rt::now(), [&](const std::string& candidate) {
@@ -203,7 +204,18 @@ void WritingWindow::码字关闭_clicked() {
         });
         (void)rt::createFolder(folder);
         const auto copy = folder / rt::toWide(name);
-        if (!rt::copyFileReplacing(app_.path("\\自动保存\\自动保存文件【勿删】.txt"), copy)) {
+        if (!stored) {
+            // The store took nothing: the copy is of the text on screen, whatever the auto-save file holds,
+            // and without it the window does not go.
+            if (!rt::writeFileReplacing(copy, editorText_)) {
+                tellStoreRefused(u8"无法关闭码字窗口：本章内容未能写入章节数据库，也无法另存到“自动保存备份”文件夹。");
+                return;
+            }
+            (void)app_.ui().messageBox(rt::gbk(u8"本章内容未能写入章节数据库，已另存为：\r\n") + rt::fromWide(copy.wstring()) +
+                                           rt::gbk(u8"\r\n\r\n下次打开码字窗口时，请把它粘贴回本章。"),
+                                       rt::gbk(u8"警告"), rt::kMbOkExclamation);
+            if (!alive()) return;
+        } else if (!rt::copyFileReplacing(app_.path("\\自动保存\\自动保存文件【勿删】.txt"), copy)) {
             (void)app_.ui().messageBox(rt::gbk(u8"无法保存关闭时的备份：\r\n") + rt::fromWide(copy.wstring()) +
                                            rt::gbk(u8"\r\n\r\n本章内容仍在章节数据库中。"),
                                        rt::gbk(u8"警告"), rt::kMbOkExclamation);

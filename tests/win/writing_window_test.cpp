@@ -1291,6 +1291,36 @@ TEST_F(WritingWindowTest, AStoreThatTakesNoWritesIsToldOnceAndNothingTypedLeaves
     EXPECT_EQ(stored[1].text, gbk(u8"中间"));
 }
 
+TEST_F(WritingWindowTest, ClosedWhileTheStoreTakesNoWritesTheTextOnScreenIsKeptInAFileOrTheWindowStays) {
+    rt::setClock([] { return rt::LocalDateTime{2014, 1, 5, 19, 28, 17}; });
+    const fs::path copies = dir.path() / L"自动保存备份", copy = copies / L"2014年1月5日19时28分17秒【备份】.txt";
+    auto toldOf = [&](const wchar_t* what) {
+        return std::any_of(boxes->boxes().begin(), boxes->boxes().end(),
+                           [&](const auto& b) { return b.text.find(what) != std::wstring::npos; });
+    };
+    seed({{gbk(u8"序章"), gbk(u8"风起")}});
+    open();
+    // Auto-save switched off: its file, if any, is not what is on screen.
+    w().setMenuItemChecked(u8"自动保存内容", false);
+    StoreRefusesWrites full;
+    setText(u8"内容", L"只在屏幕上的一段");
+
+    // Nowhere to put it: the window stays, with the text.
+    std::ofstream(copies) << "a file where the folder goes";
+    click(u8"码字关闭");
+    EXPECT_TRUE(w().alive());
+    EXPECT_TRUE(toldOf(L"无法关闭码字窗口"));
+    EXPECT_EQ(text(u8"内容"), L"只在屏幕上的一段");
+
+    // With room for the copy it goes, and the author is told where the text is.
+    fs::remove(copies);
+    boxes->clear();
+    click(u8"码字关闭");
+    EXPECT_TRUE(pumpUntil([&] { return !w().alive(); }));
+    EXPECT_TRUE(toldOf(L"已另存为"));
+    EXPECT_EQ(readBytes(copy), gbk(u8"只在屏幕上的一段"));
+}
+
 TEST_F(WritingWindowTest, RestoredFromMaximisedItHasItsDesignedOuterSizeAndTheLayoutForIt) {
     open();
     ASSERT_EQ(w().state(), 3);
