@@ -91,23 +91,29 @@ std::wstring browseForFolder(HWND owner, const std::wstring& prompt, const std::
 }
 
 namespace {
+
 std::function<std::wstring(const std::wstring&)>& openFileHook() {
     static std::function<std::wstring(const std::wstring&)> hook;
     return hook;
 }
-}  // namespace
 
-void setOpenFileHook(std::function<std::wstring(const std::wstring&)> hook) { openFileHook() = std::move(hook); }
+std::function<std::wstring(const std::wstring&)>& saveFileHook() {
+    static std::function<std::wstring(const std::wstring&)> hook;
+    return hook;
+}
 
-std::wstring openFileDialog(HWND owner, const std::wstring& filter) {
-    if (openFileHook()) return openFileHook()(filter);
-    // "shown|pattern" becomes the dialog's list of NUL-ended pairs.
+// "shown|pattern" becomes the dialog's list of NUL-ended pairs.
+std::wstring filterPairs(const std::wstring& filter) {
     std::wstring pairs = filter;
     for (wchar_t& c : pairs) {
         if (c == L'|') c = L'\0';
     }
     pairs.append(2, L'\0');
-    std::wstring file(32768, L'\0');
+    return pairs;
+}
+
+// What both file dialogs share; `pairs` and `file` must outlive the call that uses the result.
+OPENFILENAMEW fileDialogBase(HWND owner, const std::wstring& pairs, std::wstring& file) {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
@@ -115,28 +121,30 @@ std::wstring openFileDialog(HWND owner, const std::wstring& filter) {
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
     // The program finds its files from its own folder: the dialog must not move the current one.
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    return ofn;
+}
+
+}  // namespace
+
+void setOpenFileHook(std::function<std::wstring(const std::wstring&)> hook) { openFileHook() = std::move(hook); }
+
+std::wstring openFileDialog(HWND owner, const std::wstring& filter) {
+    if (openFileHook()) return openFileHook()(filter);
+    const std::wstring pairs = filterPairs(filter);
+    std::wstring file(32768, L'\0');
+    OPENFILENAMEW ofn = fileDialogBase(owner, pairs, file);
+    ofn.Flags |= OFN_FILEMUSTEXIST;
     if (!GetOpenFileNameW(&ofn)) return {};
     file.resize(wcslen(file.c_str()));
     return file;
 }
 
-namespace {
-std::function<std::wstring(const std::wstring&)>& saveFileHook() {
-    static std::function<std::wstring(const std::wstring&)> hook;
-    return hook;
-}
-}  // namespace
-
 void setSaveFileHook(std::function<std::wstring(const std::wstring&)> hook) { saveFileHook() = std::move(hook); }
 
 std::wstring saveFileDialog(HWND owner, const std::wstring& filter, const std::wstring& proposed) {
     if (saveFileHook()) return saveFileHook()(proposed);
-    std::wstring pairs = filter;
-    for (wchar_t& c : pairs) {
-        if (c == L'|') c = L'\0';
-    }
-    pairs.append(2, L'\0');
+    const std::wstring pairs = filterPairs(filter);
     const std::filesystem::path p(proposed);
     const std::wstring folder = p.parent_path().wstring();
     std::wstring file(32768, L'\0');
@@ -150,16 +158,10 @@ std::wstring saveFileDialog(HWND owner, const std::wstring& filter, const std::w
         if (extension.rfind(L"*.", 0) == 0) extension.erase(0, 2);
         if (extension.find_first_of(L"*?") != std::wstring::npos) extension.clear();
     }
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = pairs.c_str();
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    OPENFILENAMEW ofn = fileDialogBase(owner, pairs, file);
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-    // The program finds its files from its own folder: the dialog must not move the current one.
-    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    ofn.Flags |= OFN_OVERWRITEPROMPT;
     if (!GetSaveFileNameW(&ofn)) return {};
     file.resize(wcslen(file.c_str()));
     // Wine's dialog leaves a full path typed without an extension as it is (seen on Wine 8); Windows adds it.

@@ -14,8 +14,7 @@ source "$root/scripts/display.sh"
 start_display
 
 work=$(mktemp -d /tmp/penloom-book-XXXXXX)
-keys_state=$work/keymap
-trap 'python3 "$root/tests/e2e/keymap.py" restore "$keys_state"' EXIT
+source "$root/tests/e2e/keys.sh"
 gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 # Screens are painted a moment after a change, with nothing to wait on from outside.
 snap() { sleep 0.5; shot "$1" "$2"; }
@@ -64,44 +63,6 @@ listed() {
     i=$((i + 1))
   done
   printf '%s' "${out%$'\n'}"
-}
-
-focus() { drive focus "$1" | tr -d '\r'; }
-focus_on() { [[ "$(focus "$1")" == $2 ]]; }
-x_focus_on() { local id; id=$(x_window "$1"); [ -n "$id" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((id))" ]; }
-# keys_go_to TITLE: real keys go to TITLE. Wine now and then activates a window without moving the X focus
-# to it, which a window manager would do; then it is moved here, and said.
-keys_go_to() {
-  until_ok 5 x_focus_on "$1" && return 0
-  echo "note: the X focus moved to $1 by hand"
-  xdotool windowfocus --sync "$(x_window "$1")"
-  until_ok 5 x_focus_on "$1"
-}
-control_id() { focus "$1" | cut -d' ' -f1; }
-focus_left() { [ "$(control_id "$1")" != "$2" ]; }
-tab_to() {
-  local title=$1 want=$2 left=$3 at
-  at=$(control_id "$title")
-  until focus_on "$title" "$want"; do
-    [ "$left" -gt 0 ] || return 1
-    xdotool key Tab
-    until_ok 5 focus_left "$title" "$at" || return 1
-    at=$(control_id "$title")
-    left=$((left - 1))
-  done
-}
-# type_in TITLE ID TEXT: TEXT typed with real keys into control ID, which has the focus (see keymap.py).
-shows() { [ "$(drive gettext "$1" "$2" | tr -d '\r')" = "$3" ]; }
-type_in() {
-  local title=$1 id=$2 shown piece
-  shown=$(drive gettext "$title" "$id" | tr -d '\r')
-  while IFS= read -r -d '' piece; do
-    python3 "$root/tests/e2e/keymap.py" map "$keys_state" "$piece" || return 1
-    xdotool type -- "$piece"
-    shown+=$piece
-    until_ok 10 shows "$title" "$id" "$shown" || return 1
-  done < <(python3 "$root/tests/e2e/keymap.py" pieces "$3")
-  python3 "$root/tests/e2e/keymap.py" restore "$keys_state"
 }
 
 # A popup menu is a top-level window of the system's menu class while it is shown.

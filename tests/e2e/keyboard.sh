@@ -14,8 +14,7 @@ source "$root/scripts/display.sh"
 start_display
 
 work=$(mktemp -d /tmp/penloom-keyboard-XXXXXX)
-keys_state=$work/keymap
-trap 'python3 "$root/tests/e2e/keymap.py" restore "$keys_state"' EXIT
+source "$root/tests/e2e/keys.sh"
 gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 # Screens are painted a moment after a change, with nothing to wait on from outside.
 snap() { sleep 0.5; shot "$1" "$2"; }
@@ -27,12 +26,6 @@ chapter_name='第一章 雾起江城'
 # A Tab between the sentences: the editor keeps it as a character.
 chapter_text=$'江城的雾来得早。\t沈砚舟立在船头，听见对岸有人吹笛。'
 
-# focus TITLE: "<id> <class> <text>" of the control of TITLE that has the keyboard focus, "none" if none.
-focus() { drive focus "$1" | tr -d '\r'; }
-# focus_on TITLE PATTERN: the focus is on a control of TITLE that PATTERN (a shell pattern) matches.
-focus_on() { [[ "$(focus "$1")" == $2 ]]; }
-# The X server sends keys to the window with its input focus; Wine gives that to the window it activates.
-x_focus_on() { local id; id=$(x_window "$1"); [ -n "$id" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((id))" ]; }
 # keys_to TITLE PATTERN: the program gives the keyboard focus to its control PATTERN of TITLE, and keys go
 # there. Now and then Wine activates a window without moving the X focus to it (seen for the message box
 # after Alt+F4, most often when the mouse had clicked just before); a window manager would move it, so it is
@@ -46,40 +39,6 @@ keys_to() {
   xdotool windowfocus --sync "$(x_window "$1")"
   until_ok 5 x_focus_on "$1"
 }
-control_id() { focus "$1" | cut -d' ' -f1; }
-focus_left() { [ "$(control_id "$1")" != "$2" ]; }
-
-# tab_to TITLE PATTERN MOST [KEY]: Tab (or KEY) pressed until the focus is on PATTERN, at most MOST times;
-# each press must move the focus. The ids passed through, the one reached last, are left in $path.
-tab_to() {
-  local title=$1 want=$2 left=$3 key=${4:-Tab} at
-  at=$(control_id "$title")
-  path=$at
-  until focus_on "$title" "$want"; do
-    [ "$left" -gt 0 ] || return 1
-    xdotool key "$key"
-    until_ok 5 focus_left "$title" "$at" || return 1
-    at=$(control_id "$title")
-    path+=" $at"
-    left=$((left - 1))
-  done
-}
-
-# type_in TITLE ID TEXT: TEXT typed with real keys into control ID of TITLE, which has the focus, a piece
-# at a time (see keymap.py); each piece must have arrived whole before the keys change their meaning.
-shows() { [ "$(drive gettext "$1" "$2" | tr -d '\r')" = "$3" ]; }
-type_in() {
-  local title=$1 id=$2 shown piece
-  shown=$(drive gettext "$title" "$id" | tr -d '\r')
-  while IFS= read -r -d '' piece; do
-    python3 "$root/tests/e2e/keymap.py" map "$keys_state" "$piece" || return 1
-    xdotool type -- "$piece"
-    shown+=$piece
-    until_ok 10 shows "$title" "$id" "$shown" || return 1
-  done < <(python3 "$root/tests/e2e/keymap.py" pieces "$3")
-  python3 "$root/tests/e2e/keymap.py" restore "$keys_state"
-}
-
 # answer_box WHAT: the message box 信息： comes up confirming the backup, takes the keys, and Enter answers it.
 answer_box() {
   check "$1: 信息： confirms the backup" until_ok 20 drive contains '信息：' 小说文件备份成功 || return 1
