@@ -22,15 +22,12 @@
 #include "runtime/win/handle.hpp"
 #include "runtime/win/services.hpp"
 #include "support.hpp"
+#include "writing_fixture.hpp"
 
 using namespace testing_win;
 using rt::gbk;
 
 namespace {
-
-struct Chapter {
-    std::string name, text;  // GBK, or any bytes
-};
 
 std::string utf8(std::u8string_view s) { return std::string(s.begin(), s.end()); }
 
@@ -60,7 +57,7 @@ bool isChecked(HWND dialog, std::u8string_view name) {
     return SendMessageW(item(dialog, name), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void click(HWND dialog, std::u8string_view name) { SendMessageW(item(dialog, name), BM_CLICK, 0, 0); }
+void clickIn(HWND dialog, std::u8string_view name) { SendMessageW(item(dialog, name), BM_CLICK, 0, 0); }
 
 // The author clicks an item of the chapter list, with Ctrl held for a second one.
 void clickItem(HWND dialog, int index, bool ctrl) {
@@ -111,14 +108,11 @@ private:
     bool busy_ = false;
 };
 
-class ExportTest : public ::testing::Test {
+class ExportTest : public WritingWindowFixture {
 protected:
     void SetUp() override {
-        rt::setLastWindowGoneHandler([] {});
-        rt::Win32Ui::setEndHook([](int) {});
-        fs::create_directory(dir.path() / L"小说文件");
+        WritingWindowFixture::SetUp();
         fs::create_directory(dir.path() / L"小说大纲");
-        dir.installBlankStore();
         target = dir.path() / L"导出" / L"全书.txt";
         fs::create_directory(target.parent_path());
         rt::setSaveFileHook([this](const std::wstring& p) {
@@ -128,38 +122,15 @@ protected:
         boxes.emplace();
     }
     void TearDown() override {
-        app.reset();
+        WritingWindowFixture::TearDown();
         rt::setSaveFileHook({});
-        rt::setLastWindowGoneHandler({});
-        rt::Win32Ui::setEndHook({});
     }
 
-    void seed(const std::vector<Chapter>& chapters) {
-        core::ChapterStore s;
-        ASSERT_TRUE(s.Open(dir.path() / L"小说数据" / L"data.edb"));
-        s.GoFirst();
-        for (std::size_t i = 0; i < chapters.size(); ++i) {
-            if (i > 0) {
-                ASSERT_TRUE(s.AppendBlank());
-            }
-            ASSERT_TRUE(s.ModifyCurrent({{gbk(u8"内容"), chapters[i].text}, {gbk(u8"名称"), chapters[i].name}}));
-        }
-    }
     // Three chapters: one holding ① and a kana with CR LF inside, one named in Latin letters, one empty. The
     // store holds texts without leading spaces: every save trims them.
     void seedThree() {
         seed({{gbk(u8"第一章 起"), gbk(u8"①号あ\r\n    中")}, {"Chapter 2: Latin", "abc"}, {gbk(u8"空"), ""}});
     }
-    void open() {
-        app = std::make_unique<app::Penloom>(dir.path(), ui);
-        app->openChapterStore();
-        app->openWritingWindow();
-        ASSERT_NE(app->writingWindow(), nullptr);
-        for (auto t : {u8"时钟_保存", u8"时钟_自动保存", u8"现行时间"}) w().control(t).setTimerPeriod(0);
-    }
-    app::WritingWindow& w() { return *app->writingWindow(); }
-    HWND h(std::u8string_view name) { return w().control(name).hwnd(); }
-
     // Ctrl+E as the keyboard gives it to the editor; returns once the dialog has gone.
     void pressCtrlE() {
         BYTE state[256] = {};
@@ -184,9 +155,6 @@ protected:
         return out;
     }
 
-    TempProgramDir dir;
-    rt::Win32Ui ui;
-    std::unique_ptr<app::Penloom> app;
     std::optional<MessageBoxResponder> boxes;
     fs::path target;
     std::vector<std::wstring> proposed;
@@ -215,8 +183,8 @@ TEST_F(ExportTest, CtrlEExportsTheWholeBookInEachEncodingByteForByte) {
         std::vector<bool> defaults;
         ExportDriver driver([&](HWND dialog, int) {
             defaults = {isChecked(dialog, u8"编码_GBK"), isChecked(dialog, u8"范围_全部")};
-            click(dialog, c.radio);
-            click(dialog, u8"导出");
+            clickIn(dialog, c.radio);
+            clickIn(dialog, u8"导出");
         });
         pressCtrlE();
         EXPECT_EQ(driver.seen, 1);
@@ -239,8 +207,8 @@ TEST_F(ExportTest, TheListsMenuItemOpensItTooAndTheEditorsTextIsWhatIsExported) 
     const std::wstring typed = L"    ①号あ\r\n    中，又一句";
     SendMessageW(h(u8"内容"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
     ExportDriver driver([&](HWND dialog, int) {
-        click(dialog, u8"编码_UTF8");
-        click(dialog, u8"导出");
+        clickIn(dialog, u8"编码_UTF8");
+        clickIn(dialog, u8"导出");
     });
     chooseMenuItem();
     EXPECT_EQ(driver.seen, 1);
@@ -298,8 +266,8 @@ TEST_F(ExportTest, SelectedChaptersOnlyInTheListsOrder) {
         clickItem(dialog, 0, true);
         labels.push_back(windowText(item(dialog, u8"标签_章数")));
         EXPECT_TRUE(isChecked(dialog, u8"范围_选中")) << "choosing in the list chooses the selected chapters";
-        click(dialog, u8"编码_GB18030");
-        click(dialog, u8"导出");
+        clickIn(dialog, u8"编码_GB18030");
+        clickIn(dialog, u8"导出");
     });
     pressCtrlE();
     EXPECT_EQ(labels, (std::vector<std::wstring>{L"将导出 3 章", L"将导出 2 章"}));
@@ -312,11 +280,11 @@ TEST_F(ExportTest, SelectedWithNothingChosenAsksForChaptersAndWritesNothing) {
     seedThree();
     open();
     ExportDriver driver([&](HWND dialog, int) {
-        click(dialog, u8"范围_选中");
+        clickIn(dialog, u8"范围_选中");
         EXPECT_EQ(windowText(item(dialog, u8"标签_章数")), L"将导出 0 章");
-        click(dialog, u8"导出");
+        clickIn(dialog, u8"导出");
         EXPECT_TRUE(IsWindow(dialog));
-        click(dialog, u8"取消");
+        clickIn(dialog, u8"取消");
     });
     pressCtrlE();
     EXPECT_EQ(boxTexts(), std::vector<std::wstring>{L"请先在列表中选出要导出的章节。"});
@@ -330,11 +298,11 @@ TEST_F(ExportTest, BytesGbkCannotDecodeAreRefusedNamingTheChapterAndNothingIsWri
     open();
     ExportDriver driver([&](HWND dialog, int) {
         for (auto radio : {u8"编码_GBK", u8"编码_UTF8"}) {
-            click(dialog, radio);
-            click(dialog, u8"导出");
+            clickIn(dialog, radio);
+            clickIn(dialog, u8"导出");
         }
         EXPECT_TRUE(IsWindow(dialog)) << "stays open for another choice";
-        click(dialog, u8"取消");
+        clickIn(dialog, u8"取消");
     });
     pressCtrlE();
     const auto texts = boxTexts();
@@ -355,9 +323,9 @@ TEST_F(ExportTest, AFolderThatCannotBeWrittenIsToldWithThePathAndTheReasonNeverA
     const fs::path missing = dir.path() / L"不在了" / L"全书.txt";
     target = missing;
     ExportDriver driver([&](HWND dialog, int) {
-        click(dialog, u8"导出");
+        clickIn(dialog, u8"导出");
         EXPECT_TRUE(IsWindow(dialog)) << "stays open for another place";
-        click(dialog, u8"取消");
+        clickIn(dialog, u8"取消");
     });
     pressCtrlE();
     const auto texts = boxTexts();
@@ -377,8 +345,8 @@ TEST_F(ExportTest, ATargetThatIsAFolderIsRefusedAndTheFolderKept) {
     target = dir.path() / L"导出" / L"是文件夹.txt";
     fs::create_directory(target);
     ExportDriver driver([&](HWND dialog, int) {
-        click(dialog, u8"导出");
-        click(dialog, u8"取消");
+        clickIn(dialog, u8"导出");
+        clickIn(dialog, u8"取消");
     });
     pressCtrlE();
     const auto texts = boxTexts();
@@ -397,7 +365,7 @@ TEST_F(ExportTest, CancelInTheSaveDialogWritesNothingAndLeavesTheDialogOpen) {
     });
     bool openAfter = false;
     ExportDriver driver([&](HWND dialog, int) {
-        click(dialog, u8"导出");
+        clickIn(dialog, u8"导出");
         openAfter = IsWindow(dialog) && IsWindowVisible(dialog);
         PostMessageW(item(dialog, u8"导出"), WM_KEYDOWN, VK_ESCAPE, 1);
     });
@@ -442,8 +410,8 @@ TEST_F(ExportTest, TheSystemsSaveDialogProposesTheNameAddsTxtAndCancelsCleanly) 
         pressButton(d, IDOK);
     });
     ExportDriver driver([&](HWND dialog, int) {
-        click(dialog, u8"导出");
-        if (IsWindow(dialog)) click(dialog, u8"取消");
+        clickIn(dialog, u8"导出");
+        if (IsWindow(dialog)) clickIn(dialog, u8"取消");
     });
     pressCtrlE();
     EXPECT_EQ(nameShown, std::vector<std::wstring>{L"第一章 起.txt"});
@@ -463,7 +431,7 @@ TEST_F(ExportTest, AFirstChapterWithoutANameOrWithForbiddenCharactersProposesASa
     open();
     ExportDriver driver([&](HWND dialog, int seen) {
         if (seen == 1) clickItem(dialog, 1, false);
-        click(dialog, u8"导出");
+        clickIn(dialog, u8"导出");
     });
     pressCtrlE();
     pressCtrlE();
@@ -521,7 +489,7 @@ TEST_F(ExportTest, PictureOfTheDialog) {
         clickItem(dialog, 1, false);
         clickItem(dialog, 3, true);
         clickItem(dialog, 4, true);
-        click(dialog, u8"编码_GB18030");
+        clickIn(dialog, u8"编码_GB18030");
         SetFocus(item(dialog, u8"导出"));
         RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         pumpFor(150);
@@ -536,7 +504,7 @@ TEST_F(ExportTest, PictureOfTheDialog) {
         EXPECT_FALSE(GetWindowLongW(dialog, GWL_STYLE) & WS_THICKFRAME) << "fixed size";
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), w().hwnd());
         EXPECT_FALSE(IsWindowEnabled(w().hwnd())) << "modal over the writing window";
-        click(dialog, u8"取消");
+        clickIn(dialog, u8"取消");
     });
     pressCtrlE();
     EXPECT_EQ(driver.seen, 1);
@@ -616,7 +584,7 @@ TEST_F(LongBookTest, FiveThousandChaptersExportWhileTheWindowsKeepWorking) {
         double ms = 0;
         Watcher watch;
         ExportDriver driver([&](HWND dialog, int) {
-            click(dialog, radio);
+            clickIn(dialog, radio);
             boxes->clear();
             watch.dialog = dialog;
             const auto t0 = std::chrono::steady_clock::now();
@@ -648,11 +616,11 @@ TEST_F(LongBookTest, CancelWhileReadingStopsTheExportAndWritesNothing) {
     watch.onText = [&](const std::wstring& t) {
         if (cancelled || t.rfind(L"正在读取 ", 0) != 0) return;
         cancelled = true;
-        click(watch.dialog, u8"取消");
+        clickIn(watch.dialog, u8"取消");
     };
     ExportDriver driver([&](HWND dialog, int) {
         watch.dialog = dialog;
-        click(dialog, u8"导出");
+        clickIn(dialog, u8"导出");
     });
     pressCtrlE();
     EXPECT_TRUE(cancelled);

@@ -15,30 +15,12 @@
 #include "runtime/text.hpp"
 #include "runtime/win/services.hpp"
 #include "support.hpp"
+#include "writing_fixture.hpp"
 
 using namespace testing_win;
 using rt::gbk;
 
 namespace {
-
-struct Chapter {
-    std::string name, text;  // GBK
-    bool deleted = false;
-    bool operator==(const Chapter&) const = default;
-};
-
-[[maybe_unused]] std::ostream& operator<<(std::ostream& os, const Chapter& c) {
-    return os << "{" << rt::toUtf8(c.name) << " | " << rt::toUtf8(c.text) << (c.deleted ? " | marked" : "") << "}";
-}
-
-Chapter ch(const char8_t* name, const char8_t* text, bool deleted = false) { return {gbk(name), gbk(text), deleted}; }
-
-std::vector<Chapter> readAll(core::ChapterStore& store) {
-    std::vector<Chapter> out;
-    for (store.GoFirst(); !store.IsPastEnd(); store.Skip(1))
-        out.push_back({store.ReadField(core::nameFieldName()), store.ReadField(core::contentFieldName()), store.IsDeleted()});
-    return out;
-}
 
 // Keys that would reach a window procedure as system keys: Alt+arrows left to the system beep, and the
 // system menu comes up by WM_SYSCOMMAND.
@@ -108,103 +90,15 @@ private:
 core::store_testing::IoKind gRefused = core::store_testing::IoKind::Replace;
 std::size_t refuse(core::store_testing::IoKind kind, std::uint64_t, std::size_t size) { return kind == gRefused ? 0 : size; }
 
-class ChapterOrderTest : public ::testing::Test {
+class ChapterOrderTest : public WritingWindowFixture {
 protected:
-    void SetUp() override {
-        rt::setLastWindowGoneHandler([] {});
-        rt::Win32Ui::setEndHook([this](int code) { endedWith = code; });
-        fs::create_directory(dir.path() / L"小说文件");
-        dir.installBlankStore();
-    }
-    void TearDown() override {
-        core::store_testing::setIoHook(nullptr);
-        app.reset();
-        rt::setLastWindowGoneHandler({});
-        rt::Win32Ui::setEndHook({});
-    }
-
-    fs::path storeFile() const { return dir.path() / L"小说数据" / L"data.edb"; }
-
-    void seed(const std::vector<Chapter>& chapters) {
-        core::ChapterStore s;
-        ASSERT_TRUE(s.Open(storeFile()));
-        s.GoFirst();
-        for (std::size_t i = 0; i < chapters.size(); ++i) {
-            if (i > 0) {
-                ASSERT_TRUE(s.AppendBlank());
-            }
-            ASSERT_TRUE(s.ModifyCurrent({{core::contentFieldName(), chapters[i].text}, {core::nameFieldName(), chapters[i].name}}));
-            if (chapters[i].deleted) {
-                ASSERT_TRUE(s.DeleteCurrent());
-            }
-        }
-    }
-
+    // Saves happen when the test says so, so typing stays unsaved until the move.
     void open() {
-        app = std::make_unique<app::Penloom>(dir.path(), ui);
-        app->openChapterStore();
-        app->openWritingWindow();
-        ASSERT_NE(app->writingWindow(), nullptr);
-        // Saves happen when the test says so, so typing stays unsaved until the move.
-        for (auto t : {u8"时钟_保存", u8"时钟_自动保存", u8"现行时间"}) w().control(t).setTimerPeriod(0);
-        SetForegroundWindow(w().hwnd());
-        pumpFor(50);
+        WritingWindowFixture::open();
+        bringForward();
     }
 
-    // The store as another opener finds it once the window has let go of it (closing compacts it).
-    std::vector<Chapter> closeAndReadStore() {
-        w().requestDestroy();
-        EXPECT_TRUE(pumpUntil([&] { return !w().alive(); }));
-        app.reset();
-        core::ChapterStore s;
-        EXPECT_TRUE(s.Open(storeFile()));
-        return readAll(s);
-    }
-
-    // Every record through the program's own store; the cursor goes back to the selected chapter.
-    std::vector<Chapter> liveRecords() {
-        auto all = readAll(app->store());
-        if (selected() >= 0) {
-            EXPECT_TRUE(core::SeekLiveRecord(app->store(), selected() + 1, ui));
-        }
-        return all;
-    }
-
-    app::WritingWindow& w() { return *app->writingWindow(); }
-    HWND h(std::u8string_view name) { return w().control(name).hwnd(); }
-    std::wstring text(std::u8string_view name) { return windowText(h(name)); }
-    void type(std::u8string_view name, std::wstring_view s) {
-        for (wchar_t c : s) SendMessageW(h(name), WM_CHAR, c, 1);
-    }
-    void menu(std::u8string_view item) {
-        SendMessageW(w().hwnd(), WM_COMMAND, MAKEWPARAM(w().menuItemId(item), 0), 0);
-    }
-    std::vector<std::wstring> items() {
-        std::vector<std::wstring> out;
-        HWND list = h(u8"目录框");
-        const auto n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            std::wstring t(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
-            t.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t.data()))));
-            out.push_back(t);
-        }
-        return out;
-    }
-    int selected() { return static_cast<int>(SendMessageW(h(u8"目录框"), LB_GETCURSEL, 0, 0)); }
-    void choose(int index) {
-        HWND list = h(u8"目录框");
-        RECT r{};
-        SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
-        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        SendMessageW(list, WM_LBUTTONUP, 0, at);
-    }
-
-    TempProgramDir dir;
     MessageBoxResponder boxes;
-    rt::Win32Ui ui;
-    std::unique_ptr<app::Penloom> app;
-    int endedWith = -1;
 };
 
 }  // namespace

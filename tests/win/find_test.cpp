@@ -16,55 +16,18 @@
 #include "runtime/win/handle.hpp"
 #include "runtime/win/services.hpp"
 #include "support.hpp"
+#include "writing_fixture.hpp"
 
 using namespace testing_win;
 using rt::gbk;
 
 namespace {
 
-struct Chapter {
-    std::string name, text;  // GBK
-};
-
-Chapter ch(const char8_t* name, const char8_t* text) { return {gbk(name), gbk(text)}; }
-
-class FindTest : public ::testing::Test {
+class FindTest : public WritingWindowFixture {
 protected:
-    void SetUp() override {
-        rt::setLastWindowGoneHandler([] {});
-        rt::Win32Ui::setEndHook([](int) {});
-        fs::create_directory(dir.path() / L"小说文件");
-        dir.installBlankStore();
-    }
-    void TearDown() override {
-        app.reset();
-        rt::setLastWindowGoneHandler({});
-        rt::Win32Ui::setEndHook({});
-    }
-
-    fs::path storeFile() const { return dir.path() / L"小说数据" / L"data.edb"; }
-
-    void seed(const std::vector<Chapter>& chapters) {
-        core::ChapterStore s;
-        ASSERT_TRUE(s.Open(storeFile()));
-        s.GoFirst();
-        for (std::size_t i = 0; i < chapters.size(); ++i) {
-            if (i > 0) {
-                ASSERT_TRUE(s.AppendBlank());
-            }
-            ASSERT_TRUE(s.ModifyCurrent({{gbk(u8"内容"), chapters[i].text}, {gbk(u8"名称"), chapters[i].name}}));
-        }
-    }
-
     void open() {
-        app = std::make_unique<app::Penloom>(dir.path(), ui);
-        app->openChapterStore();
-        app->openWritingWindow();
-        ASSERT_NE(app->writingWindow(), nullptr);
-        // Saves are ticked by the tests themselves, so each step is exact.
-        for (auto t : {u8"时钟_保存", u8"时钟_自动保存", u8"现行时间"}) w().control(t).setTimerPeriod(0);
-        SetForegroundWindow(w().hwnd());
-        pumpFor(50);
+        WritingWindowFixture::open();
+        bringForward();
     }
 
     // Every record's text, through a store of its own once the program has let go.
@@ -77,12 +40,9 @@ protected:
         return out;
     }
 
-    app::WritingWindow& w() { return *app->writingWindow(); }
     app::FindTools& tools() { return w().findTools(); }
-    HWND h(std::u8string_view name) { return w().control(name).hwnd(); }
-    void tickSave() { SendMessageW(w().hwnd(), WM_TIMER, static_cast<WPARAM>(w().control(u8"时钟_保存").timerId()), 0); }
     void menu(std::u8string_view item) {
-        SendMessageW(w().hwnd(), WM_COMMAND, MAKEWPARAM(w().menuItemId(item), 0), 0);
+        WritingWindowFixture::menu(item);
         pumpFor(30);
     }
     std::pair<int, int> selection() {
@@ -103,10 +63,7 @@ protected:
     }
     static void setText(HWND box, const std::wstring& t) { SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str())); }
 
-    TempProgramDir dir;
     MessageBoxResponder boxes;
-    rt::Win32Ui ui;
-    std::unique_ptr<app::Penloom> app;
 };
 
 enum class Way { Keys, Menu };
@@ -206,7 +163,7 @@ TEST_F(FindTest, ReplaceAllIsUndoneByOneCtrlZAndSavedAsTypingIs) {
         SendMessageW(replace->control(u8"全部替换").hwnd(), BM_CLICK, 0, 0);
         EXPECT_EQ(windowText(h(u8"内容")), L"她们说，她们笑，她们哭");
         EXPECT_EQ(windowText(replace->control(u8"提示").hwnd()), L"已替换 3 处");
-        tickSave();
+        tick();
 
         // One Ctrl+Z in the editor brings back the text before the replace-all, all of it.
         pressKey(VK_ESCAPE);
@@ -214,7 +171,7 @@ TEST_F(FindTest, ReplaceAllIsUndoneByOneCtrlZAndSavedAsTypingIs) {
         ASSERT_EQ(focusedName(w()), u8"内容");
         pressKey('Z', {VK_CONTROL});
         EXPECT_EQ(windowText(h(u8"内容")), L"他说，他笑，他哭");
-        tickSave();
+        tick();
         const auto stored = storedTexts();
         ASSERT_EQ(stored.size(), 2u);
         EXPECT_EQ(stored[0], gbk(u8"他说，他笑，他哭")) << "the save sees the undo as typing";
@@ -240,7 +197,7 @@ TEST_F(FindTest, ReplaceFirstFindsThenReplacesTheSelectedMatchAndTheSaveSeesIt) 
     SendMessageW(one, BM_CLICK, 0, 0);
     EXPECT_EQ(windowText(h(u8"内容")), L"狗和猫");
     EXPECT_EQ(selection(), (std::pair{2, 3}));
-    tickSave();
+    tick();
     EXPECT_EQ(storedTexts(), std::vector<std::string>{gbk(u8"狗和猫")});
 }
 
@@ -372,7 +329,7 @@ TEST_F(FindTest, AResultOfAChapterRenamedSinceOpensNothingAndSearchesAgain) {
     SendMessageW(h(u8"目录框"), LB_SETCURSEL, 2, 0);
     SendMessageW(w().hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h(u8"目录框")), LBN_SELCHANGE), reinterpret_cast<LPARAM>(h(u8"目录框")));
     setText(h(u8"名称"), L"丙二");
-    tickSave();
+    tick();
     SendMessageW(h(u8"目录框"), LB_SETCURSEL, 0, 0);
     SendMessageW(w().hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h(u8"目录框")), LBN_SELCHANGE), reinterpret_cast<LPARAM>(h(u8"目录框")));
     auto& results = book->control(u8"结果列表");
@@ -454,14 +411,14 @@ TEST_F(FindTest, TypingAChapterWhileTheBookIsSearchedKeepsEveryRecordItsOwn) {
     SendMessageW(h(u8"内容"), EM_SETSEL, 0, 0);
     while (find->searching() && typedDuring < 50) {
         SendMessageW(h(u8"内容"), WM_CHAR, L'新', 1);
-        tickSave();
+        tick();
         ++typedDuring;
         SendMessageW(find->hwnd(), WM_TIMER, static_cast<WPARAM>(slicer.timerId()), 0);
     }
     EXPECT_GE(typedDuring, 3) << "the search ran over several ticks";
     ASSERT_FALSE(find->searching());
     EXPECT_EQ(find->rows().size(), 40u);
-    tickSave();
+    tick();
     const auto stored = storedTexts();
     ASSERT_EQ(stored.size(), 2000u);
     std::string typed;

@@ -18,6 +18,7 @@
 #include "runtime/win/handle.hpp"
 #include "runtime/win/services.hpp"
 #include "support.hpp"
+#include "writing_fixture.hpp"
 
 using namespace testing_win;
 using rt::gbk;
@@ -69,40 +70,22 @@ void keyTo(HWND h, UINT vk) {
     PostMessageW(h, WM_KEYUP, vk, 0xC0000001);
 }
 
-class WritingStatsTest : public ::testing::Test {
+class WritingStatsTest : public WritingWindowFixture {
 protected:
     void SetUp() override {
-        rt::setLastWindowGoneHandler([] {});
+        WritingWindowFixture::SetUp();
         rt::setClock([this] { return clock; });
-        fs::create_directory(dir.path() / L"小说文件");
-        dir.installBlankStore();
-    }
-    void TearDown() override {
-        app.reset();
-        rt::setClock({});
-        rt::setLastWindowGoneHandler({});
     }
 
     fs::path historyFile() const { return dir.path() / L"小说数据" / L"写作统计.txt"; }
 
     void seed(const std::vector<std::pair<std::u8string_view, std::u8string_view>>& chapters) {
-        core::ChapterStore s;
-        ASSERT_TRUE(s.Open(dir.path() / L"小说数据" / L"data.edb"));
-        s.GoFirst();
-        for (std::size_t i = 0; i < chapters.size(); ++i) {
-            if (i > 0) {
-                ASSERT_TRUE(s.AppendBlank());
-            }
-            ASSERT_TRUE(s.ModifyCurrent({{gbk(u8"内容"), gbk(chapters[i].second)}, {gbk(u8"名称"), gbk(chapters[i].first)}}));
-        }
+        std::vector<Chapter> book;
+        for (const auto& [name, text] : chapters) book.push_back({gbk(name), gbk(text)});
+        WritingWindowFixture::seed(book);
     }
     void open() {
-        app = std::make_unique<app::Penloom>(dir.path(), ui);
-        app->openChapterStore();
-        app->openWritingWindow();
-        ASSERT_NE(app->writingWindow(), nullptr);
-        // Ticks are sent by the tests, so each step is exact.
-        for (auto t : {u8"时钟_保存", u8"时钟_自动保存", u8"现行时间"}) w().control(t).setTimerPeriod(0);
+        WritingWindowFixture::open();
         resize(1000, 700);
     }
     void close() {
@@ -113,8 +96,6 @@ protected:
         }
         app.reset();
     }
-    app::WritingWindow& w() { return *app->writingWindow(); }
-    HWND h(std::u8string_view name) { return w().control(name).hwnd(); }
     std::string label(std::u8string_view name) { return rt::toUtf8(w().control(name).text()); }
     void type(std::wstring_view s) {
         for (wchar_t c : s) SendMessageW(h(u8"内容"), WM_CHAR, c, 1);
@@ -143,10 +124,7 @@ protected:
     long long countLabel() { return std::stoll(rt::toUtf8(w().control(u8"透明标签2").text())); }
 
     rt::LocalDateTime clock{.year = 2026, .month = 12, .day = 12, .hour = 21, .minute = 0, .second = 0};
-    TempProgramDir dir{L"penloom-stats"};
     MessageBoxResponder boxes;
-    rt::Win32Ui ui;
-    std::unique_ptr<app::Penloom> app;
 };
 
 }  // namespace

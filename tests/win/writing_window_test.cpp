@@ -21,6 +21,7 @@
 #include "runtime/win/services.hpp"
 #include "runtime/win/webview.hpp"
 #include "support.hpp"
+#include "writing_fixture.hpp"
 
 using namespace testing_win;
 using rt::gbk;
@@ -29,29 +30,6 @@ namespace {
 
 // The colour dialog's red, green and blue boxes (documented as COLOR_RED and so on).
 constexpr int kRedEdit = 706, kGreenEdit = 707, kBlueEdit = 708;
-
-struct Chapter {
-    std::string name, text;  // GBK
-    bool deleted = false;
-    bool operator==(const Chapter&) const = default;
-};
-
-[[maybe_unused]] std::ostream& operator<<(std::ostream& os, const Chapter& c) {
-    return os << "{" << rt::toUtf8(c.name) << " | " << rt::toUtf8(c.text) << (c.deleted ? " | marked" : "") << "}";
-}
-
-Chapter ch(const char8_t* name, const char8_t* text, bool deleted = false) { return {gbk(name), gbk(text), deleted}; }
-
-// Every record in order; the cursor ends past the last.
-std::vector<Chapter> readAll(core::ChapterStore& store) {
-    std::vector<Chapter> out;
-    store.GoFirst();
-    while (!store.IsPastEnd()) {
-        out.push_back({store.ReadField(gbk(u8"名称")), store.ReadField(gbk(u8"内容")), store.IsDeleted()});
-        store.Skip(1);
-    }
-    return out;
-}
 
 // Records the items of every popup menu this thread opens.
 class MenuWatch {
@@ -140,55 +118,11 @@ LOGFONTW fontOf(HWND h) {
     return lf;
 }
 
-class WritingWindowTest : public ::testing::Test {
+class WritingWindowTest : public WritingWindowFixture {
 protected:
     void SetUp() override {
-        rt::setLastWindowGoneHandler([] {});
-        rt::Win32Ui::setEndHook([this](int code) { endedWith = code; });
+        WritingWindowFixture::SetUp();
         boxes.emplace();
-        fs::create_directory(dir.path() / L"小说文件");
-        dir.installBlankStore();
-    }
-    void TearDown() override {
-        app.reset();
-        rt::setClock({});
-        rt::setLastWindowGoneHandler({});
-        rt::Win32Ui::setEndHook({});
-    }
-
-    fs::path storeFile() const { return dir.path() / L"小说数据" / L"data.edb"; }
-
-    // The shipped store with these chapters: the first fills its blank record. None leaves no record at all.
-    void seed(const std::vector<Chapter>& chapters) {
-        core::ChapterStore s;
-        ASSERT_TRUE(s.Open(storeFile()));
-        s.GoFirst();
-        if (chapters.empty()) {
-            ASSERT_TRUE(s.DeleteCurrent());
-            ASSERT_TRUE(s.Compact());
-            return;
-        }
-        for (std::size_t i = 0; i < chapters.size(); ++i) {
-            if (i > 0) {
-                ASSERT_TRUE(s.AppendBlank());
-            }
-            ASSERT_TRUE(s.ModifyCurrent({{gbk(u8"内容"), chapters[i].text}, {gbk(u8"名称"), chapters[i].name}}));
-            if (chapters[i].deleted) {
-                ASSERT_TRUE(s.DeleteCurrent());
-            }
-        }
-    }
-
-    void open(bool manualTimers = true) {
-        app = std::make_unique<app::Penloom>(dir.path(), ui);
-        app->openChapterStore();
-        app->openWritingWindow();
-        ASSERT_NE(app->writingWindow(), nullptr);
-        ASSERT_TRUE(w().alive());
-        // Ticks are sent by the tests themselves, so each step is exact.
-        if (manualTimers) {
-            for (auto t : {u8"时钟_保存", u8"时钟_自动保存", u8"现行时间"}) w().control(t).setTimerPeriod(0);
-        }
     }
 
     // A fresh program folder state for one more case in the same test.
@@ -200,42 +134,6 @@ protected:
         open();
     }
 
-    // The store after the window is gone and the program has let go of it.
-    std::vector<Chapter> closeAndReadStore() {
-        if (app && app->writingWindow() && w().alive()) {
-            w().requestDestroy();
-            EXPECT_TRUE(pumpUntil([&] { return !w().alive(); }));
-        }
-        app.reset();
-        core::ChapterStore s;
-        EXPECT_TRUE(s.Open(storeFile()));
-        return readAll(s);
-    }
-
-    // The store while the window is open, through the program's own store; the cursor is put back after.
-    std::vector<Chapter> liveRecords() {
-        auto& s = app->store();
-        auto all = readAll(s);
-        const int sel = selected();
-        if (sel >= 0) {
-            EXPECT_TRUE(core::SeekLiveRecord(s, sel + 1, ui));
-        }
-        return all;
-    }
-
-    app::WritingWindow& w() { return *app->writingWindow(); }
-    HWND h(std::u8string_view name) { return w().control(name).hwnd(); }
-    std::wstring text(std::u8string_view name) { return windowText(h(name)); }
-    void setText(std::u8string_view name, const std::wstring& t) {
-        SendMessageW(h(name), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
-    }
-    void tick(std::u8string_view timer = u8"时钟_保存") {
-        SendMessageW(w().hwnd(), WM_TIMER, static_cast<WPARAM>(w().control(timer).timerId()), 0);
-    }
-    void click(std::u8string_view name) { SendMessageW(h(name), BM_CLICK, 0, 0); }
-    void type(std::u8string_view name, std::wstring_view s) {
-        for (wchar_t c : s) SendMessageW(h(name), WM_CHAR, c, 1);
-    }
     // A key as the keyboard delivers it: down and up through the queue, translated, with these keys held.
     void press(std::u8string_view name, UINT vk, const std::vector<int>& held = {}) {
         BYTE state[256] = {};
@@ -254,28 +152,6 @@ protected:
         DWORD s = 0, e = 0;
         SendMessageW(h(name), EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
         return {static_cast<int>(s), static_cast<int>(e)};
-    }
-    std::vector<std::wstring> items() {
-        std::vector<std::wstring> out;
-        HWND list = h(u8"目录框");
-        auto n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            std::wstring t(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
-            t.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t.data()))));
-            out.push_back(t);
-        }
-        return out;
-    }
-    int selected() { return static_cast<int>(SendMessageW(h(u8"目录框"), LB_GETCURSEL, 0, 0)); }
-    // The author clicks an item of the chapter list.
-    void choose(int index) {
-        HWND list = h(u8"目录框");
-        SendMessageW(list, LB_SETTOPINDEX, index, 0);
-        RECT r{};
-        SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
-        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        SendMessageW(list, WM_LBUTTONUP, 0, at);
     }
     std::string chapterFile(const std::wstring& name) { return readBytes(dir.path() / L"小说文件" / name); }
     std::vector<std::wstring> chapterFiles() {
@@ -304,11 +180,7 @@ protected:
         SendMessageW(s, WM_LBUTTONUP, 0, MAKELPARAM(grab, y));
     }
 
-    TempProgramDir dir;
     std::optional<MessageBoxResponder> boxes;
-    rt::Win32Ui ui;
-    std::unique_ptr<app::Penloom> app;
-    int endedWith = -1;
 };
 
 // ---------------------------------------------------------------- window and start state
