@@ -49,44 +49,6 @@ private:
     HHOOK hook_ = nullptr;
 };
 
-// Records the items of every popup menu this thread opens, and chooses one by the keyboard.
-class PopupWatch {
-public:
-    PopupWatch() {
-        current_ = this;
-        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, hook, nullptr, GetCurrentThreadId());
-    }
-    ~PopupWatch() {
-        UnhookWindowsHookEx(hook_);
-        current_ = nullptr;
-    }
-    std::vector<std::vector<std::wstring>> popups;
-    std::wstring choose;  // the item to choose in the next popup
-
-private:
-    static LRESULT CALLBACK hook(int code, WPARAM wp, LPARAM lp) {
-        const auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
-        if (code == HC_ACTION && current_ && m->message == WM_INITMENUPOPUP) {
-            auto menu = reinterpret_cast<HMENU>(m->wParam);
-            std::vector<std::wstring> items;
-            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-                wchar_t buf[64] = {};
-                GetMenuStringW(menu, static_cast<UINT>(i), buf, 64, MF_BYPOSITION);
-                items.emplace_back(buf);
-                // The popup's own loop reads these keys: down to the item, chosen.
-                if (items.back() == current_->choose) {
-                    for (int k = 0; k <= i; ++k) PostMessageW(m->hwnd, WM_KEYDOWN, VK_DOWN, 1);
-                    PostMessageW(m->hwnd, WM_KEYDOWN, VK_RETURN, 1);
-                }
-            }
-            current_->popups.push_back(items);
-        }
-        return CallNextHookEx(nullptr, code, wp, lp);
-    }
-    static inline PopupWatch* current_ = nullptr;
-    HHOOK hook_ = nullptr;
-};
-
 core::store_testing::IoKind gRefused = core::store_testing::IoKind::Replace;
 std::size_t refuse(core::store_testing::IoKind kind, std::uint64_t, std::size_t size) { return kind == gRefused ? 0 : size; }
 

@@ -23,6 +23,36 @@ std::vector<Chapter> readAll(core::ChapterStore& store) {
     return out;
 }
 
+PopupWatch::PopupWatch() {
+    current_ = this;
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, hook, nullptr, GetCurrentThreadId());
+}
+
+PopupWatch::~PopupWatch() {
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+}
+
+LRESULT CALLBACK PopupWatch::hook(int code, WPARAM wp, LPARAM lp) {
+    const auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
+    if (code == HC_ACTION && current_ && m->message == WM_INITMENUPOPUP) {
+        auto menu = reinterpret_cast<HMENU>(m->wParam);
+        std::vector<std::wstring> items;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t buf[64] = {};
+            GetMenuStringW(menu, static_cast<UINT>(i), buf, 64, MF_BYPOSITION);
+            items.emplace_back(buf);
+            // The popup's own loop reads these keys: down to the item, chosen.
+            if (!current_->choose.empty() && items.back() == current_->choose) {
+                for (int k = 0; k <= i; ++k) PostMessageW(m->hwnd, WM_KEYDOWN, VK_DOWN, 1);
+                PostMessageW(m->hwnd, WM_KEYDOWN, VK_RETURN, 1);
+            }
+        }
+        current_->popups.push_back(items);
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
 void WritingWindowFixture::SetUp() {
     rt::setLastWindowGoneHandler([] {});
     rt::Win32Ui::setEndHook([this](int code) { endedWith = code; });

@@ -29,6 +29,22 @@ Chapter ch(const char8_t* name, const char8_t* text, bool deleted = false);
 // Every record in order; the cursor ends past the last.
 std::vector<Chapter> readAll(core::ChapterStore& store);
 
+// Records the items of every popup menu this thread opens, and chooses one by the keyboard.
+class PopupWatch {
+public:
+    PopupWatch();
+    ~PopupWatch();
+    PopupWatch(const PopupWatch&) = delete;
+    PopupWatch& operator=(const PopupWatch&) = delete;
+    std::vector<std::vector<std::wstring>> popups;
+    std::wstring choose;  // the item to choose in the next popup; none when empty
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wp, LPARAM lp);
+    static inline PopupWatch* current_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
+
 class WritingWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -31,38 +31,6 @@ namespace {
 // The colour dialog's red, green and blue boxes (documented as COLOR_RED and so on).
 constexpr int kRedEdit = 706, kGreenEdit = 707, kBlueEdit = 708;
 
-// Records the items of every popup menu this thread opens.
-class MenuWatch {
-public:
-    MenuWatch() {
-        current_ = this;
-        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, hook, nullptr, GetCurrentThreadId());
-    }
-    ~MenuWatch() {
-        UnhookWindowsHookEx(hook_);
-        current_ = nullptr;
-    }
-    std::vector<std::vector<std::wstring>> popups;
-
-private:
-    static LRESULT CALLBACK hook(int code, WPARAM wp, LPARAM lp) {
-        auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
-        if (code == HC_ACTION && current_ && m->message == WM_INITMENUPOPUP) {
-            auto menu = reinterpret_cast<HMENU>(m->wParam);
-            std::vector<std::wstring> items;
-            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-                wchar_t buf[64] = {};
-                GetMenuStringW(menu, static_cast<UINT>(i), buf, 64, MF_BYPOSITION);
-                items.emplace_back(buf);
-            }
-            current_->popups.push_back(items);
-        }
-        return CallNextHookEx(nullptr, code, wp, lp);
-    }
-    static inline MenuWatch* current_ = nullptr;
-    HHOOK hook_ = nullptr;
-};
-
 // Records, in order, the non-empty text settings and the size changes every window of this thread receives.
 class EditWatch {
 public:
@@ -730,7 +698,7 @@ TEST_F(WritingWindowTest, ViewerItemShowsTheChapterFolderAndHidesItAgain) {
 TEST_F(WritingWindowTest, RightButtonOpensTheChapterMenuOverTheWindowAndTheListMenuOverTheList) {
     seed({ch(u8"甲", u8"一"), ch(u8"乙", u8"二")});
     open();
-    MenuWatch watch;
+    PopupWatch watch;
     // The popup's own loop reads these keys: the first item, chosen.
     PostMessageW(w().hwnd(), WM_KEYDOWN, VK_DOWN, 1);
     PostMessageW(w().hwnd(), WM_KEYDOWN, VK_RETURN, 1);
