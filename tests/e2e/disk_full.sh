@@ -28,6 +28,7 @@ wine_run=
 cleanup() {
   [ -n "$wine_run" ] && { end_penloom "$dir" "$wine_run"; }
   mountpoint -q "$disk" && umount "$disk"
+  mountpoint -q "$disk" || rm -rf "$work"
   stop_display
 }
 trap cleanup EXIT
