@@ -13,6 +13,8 @@
 //                                     <text>" (UTF-8, the text cut at 40 characters), or "none" when the focus
 //                                     is elsewhere; the window itself when it has the focus
 //   driver state <title>              print visible/minimised state: "hidden", "normal", "minimised"
+//   driver activate <title>           make the window the active one, as a click on it would
+//   driver foreground <title>         succeed when the window with that title is the active one
 //   driver tray <title> <up|dbl|right> send a notification-area event to the window
 //   driver close <title>              ask the window to close, as the system close command does
 //   driver endsession <title>         send the session's end to the window as Windows does at log-off
@@ -493,6 +495,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%d %s %s\n", f == top ? 0 : GetDlgCtrlID(f), bytesIn(CP_UTF8, cls).c_str(), bytesIn(CP_UTF8, text).c_str());
         return 0;
     }
+    if (cmd == L"activate") return SetForegroundWindow(top) ? 0 : 1;
+    if (cmd == L"foreground") return GetForegroundWindow() == top ? 0 : 1;
     if (cmd == L"state") {
         std::printf("%s\n", !IsWindowVisible(top) ? "hidden" : IsIconic(top) ? "minimised" : "normal");
         return 0;

@@ -45,6 +45,21 @@ for dpi in 96 144; do
   check "second start shows the running window" test "$(drive state '软件主界面' | tr -d '\r')" = normal
   check "only one main window" test "$(LC_ALL=zh_CN.UTF-8 xwininfo -root -children | grep -cF '"软件主界面"')" = 1
 
+  # A second start while 历史管理 holds the main window: what takes input comes forward, not the disabled
+  # main window behind it.
+  drive click '软件主界面' 音乐
+  drive click '软件主界面' 历史记录管理器 &
+  clicker=$!
+  check "历史管理 opens" drive wait 历史管理 10000
+  drive activate '软件主界面'
+  PENLOOM_TIMEOUT=60 "$root/scripts/wine-run" "$dir/Penloom.exe"
+  check "a second start with 历史管理 open exits with 0" test $? -eq 0
+  check "a second start brings 历史管理 forward" until_ok 5 drive foreground 历史管理
+  drive close 历史管理
+  wait "$clicker"
+  check "历史管理 closed" drive gone 历史管理 10000
+  drive click '软件主界面' 码字
+
   # Closing backs up the chapter files and confirms it.
   close_main_window "$pid" "$dpi dpi"
   rm -rf "$dir" "$dir.log"
