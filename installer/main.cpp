@@ -18,7 +18,7 @@ bool anotherInstallerRuns(rt::UniqueKernelHandle& mark) {
         HWND w = FindWindowW(nullptr, L"PLMsetup1.0.1.4安装文件");
         if (w && !IsWindowVisible(w)) w = FindWindowW(nullptr, L"PLMsetup");
         if (w) {
-            SetForegroundWindow(w);
+            SetForegroundWindow(rt::windowTakingInput(w));
             break;
         }
         Sleep(100);

@@ -67,28 +67,6 @@ const wchar_t* uiFace() {
     return face;
 }
 
-// A window under a modal box or 历史管理 takes no input: the window of the same program that does, the
-// highest first, comes forward instead, so the author sees what waits for an answer.
-HWND takingInput(HWND h) {
-    if (IsWindowEnabled(h)) return h;
-    struct Search {
-        DWORD process = 0;
-        HWND found = nullptr;
-    } search;
-    GetWindowThreadProcessId(h, &search.process);
-    EnumWindows(
-        [](HWND w, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            DWORD process = 0;
-            GetWindowThreadProcessId(w, &process);
-            if (process != s->process || !IsWindowVisible(w) || !IsWindowEnabled(w)) return TRUE;
-            s->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found ? search.found : h;
-}
-
 HWND windowToActivate(std::uint64_t key) {
     struct Search {
         std::uint64_t key;
@@ -364,12 +342,34 @@ bool claimProgramFolder(const std::filesystem::path& dir) {
         if (HWND h = windowToActivate(key)) {
             if (!IsWindowVisible(h)) ShowWindow(h, SW_SHOW);
             if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
-            SetForegroundWindow(takingInput(h));
+            SetForegroundWindow(windowTakingInput(h));
             break;
         }
         Sleep(100);
     }
     return false;
+}
+
+// A window under a modal box or 历史管理 takes no input: the window of the same program that does, the
+// highest first, comes forward instead, so the author sees what waits for an answer.
+HWND windowTakingInput(HWND h) {
+    if (IsWindowEnabled(h)) return h;
+    struct Search {
+        DWORD process = 0;
+        HWND found = nullptr;
+    } search;
+    GetWindowThreadProcessId(h, &search.process);
+    EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            DWORD process = 0;
+            GetWindowThreadProcessId(w, &process);
+            if (process != s->process || !IsWindowVisible(w) || !IsWindowEnabled(w)) return TRUE;
+            s->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found ? search.found : h;
 }
 
 void tagWindowForFolder(HWND hwnd, const std::filesystem::path& dir, bool mainWindow) {

@@ -62,6 +62,9 @@ void enablePerMonitorDpi();
 // One running instance per program folder. Returns false when another instance runs there;
 // that instance's windows are then shown and activated.
 [[nodiscard]] bool claimProgramFolder(const std::filesystem::path& dir);
+// The window to bring forward for `h`: h itself, or while it waits on a modal box or window, the highest
+// visible window of its program that takes input.
+[[nodiscard]] HWND windowTakingInput(HWND h);
 // True while a Penloom runs from this folder (it holds the folder's one-instance mark).
 [[nodiscard]] bool programFolderInUse(const std::filesystem::path& dir);
 // Marks a top-level window as belonging to this program folder, so a second start can find it.

@@ -112,6 +112,11 @@ check "no progress window" drive gone PLMsetup 1000
 drive close "$title"
 check "closing asks first" drive wait 是否退出安装 20000
 snap 是否退出安装 installer-96-close-question
+# A second start meanwhile brings the question forward, not the installer window it holds.
+drive activate "$title"
+"$root/scripts/wine-run" "$setup_exe" 2>/dev/null
+check "a second installer ends with the question open" test $? -eq 0
+check "a second start brings the question forward" until_ok 5 drive foreground 是否退出安装
 drive click 是否退出安装 '否(&N)'
 check "the question goes with No" drive gone 是否退出安装 5000
 check "No keeps the installer" drive wait "$title" 5000
