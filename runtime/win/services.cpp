@@ -354,10 +354,12 @@ bool claimProgramFolder(const std::filesystem::path& dir) {
 // highest first, comes forward instead, so the author sees what waits for an answer.
 HWND windowTakingInput(HWND h) {
     if (IsWindowEnabled(h)) return h;
+    // A box of its own first (a message box, a dialog), then any window of the program (an ownerless one).
     struct Search {
+        HWND owner;
         DWORD process = 0;
-        HWND found = nullptr;
-    } search;
+        HWND owned = nullptr, any = nullptr;
+    } search{h};
     GetWindowThreadProcessId(h, &search.process);
     EnumWindows(
         [](HWND w, LPARAM lp) -> BOOL {
@@ -365,11 +367,15 @@ HWND windowTakingInput(HWND h) {
             DWORD process = 0;
             GetWindowThreadProcessId(w, &process);
             if (process != s->process || !IsWindowVisible(w) || !IsWindowEnabled(w)) return TRUE;
-            s->found = w;
-            return FALSE;
+            if (!s->any) s->any = w;
+            if (GetWindow(w, GW_OWNER) == s->owner) {
+                s->owned = w;
+                return FALSE;
+            }
+            return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
-    return search.found ? search.found : h;
+    return search.owned ? search.owned : search.any ? search.any : h;
 }
 
 void tagWindowForFolder(HWND hwnd, const std::filesystem::path& dir, bool mainWindow) {

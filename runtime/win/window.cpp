@@ -972,8 +972,9 @@ void Window::bringToFront() {
     if (!hwnd_) return;
     if (!IsWindowVisible(hwnd_)) ShowWindow(hwnd_, SW_SHOW);
     if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
-    SetForegroundWindow(hwnd_);
     BringWindowToTop(hwnd_);
+    // Waiting on a box, the window takes no keys: the box does. After the raise, which activates.
+    SetForegroundWindow(windowTakingInput(hwnd_));
 }
 
 void Window::addTrayIcon(bool modify) {

@@ -466,6 +466,28 @@ TEST_F(WritingWindowTest, DeleteCancelledOrOnTheLastChapterChangesNothing) {
     EXPECT_EQ(endedWith, -1);
 }
 
+TEST_F(WritingWindowTest, AskedForAgainWhileItsBoxIsOpenTheBoxComesForward) {
+    seed({ch(u8"甲", u8"一"), ch(u8"乙", u8"二")});
+    open();
+    bringForward();  // the box is the active window's, as when the author clicks 删除
+    boxes.reset();   // this test answers the box itself
+    HWND other = CreateWindowExW(0, L"Static", L"另一个窗口", WS_POPUP | WS_VISIBLE, 0, 0, 80, 40, nullptr, nullptr, nullptr,
+                                 nullptr);
+    bool boxForward = false;
+    DialogDriver driver([&](HWND box) {
+        // The author turns to another window, then asks for the writing window again, as 开始码字 does.
+        SetForegroundWindow(other);
+        app->openWritingWindow();
+        boxForward = GetForegroundWindow() == box;
+        pressButton(box, IDCANCEL);
+    });
+    click(u8"删除选中");
+    EXPECT_EQ(driver.seen, 1);
+    EXPECT_TRUE(boxForward) << "the box waiting for an answer comes forward, not the window it holds";
+    EXPECT_EQ(items(), (std::vector<std::wstring>{L"甲", L"乙"}));
+    DestroyWindow(other);
+}
+
 TEST_F(WritingWindowTest, ClosingCompactsTheStore) {
     seed({ch(u8"甲", u8"一"), ch(u8"乙", u8"二"), ch(u8"丙", u8"三")});
     open();
