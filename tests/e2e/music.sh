@@ -77,7 +77,18 @@ for dpi in 96 144; do
   wait "$clicker"
   check "closed unchanged, the file keeps its bytes" cmp -s "$dir/歌曲目录.gq" "$dir/before.gq"
 
+  # Closed while a six-second song plays: the program still ends at once, with 0.
+  cp "${song%/*}/long.mp3" "$dir/歌/long.mp3"
+  long=$(win_path "$dir/歌/long.mp3")
+  printf '%s\r\n' "$long" | iconv -f UTF-8 -t GBK >>"$dir/歌曲目录.gq"
+  drive click '软件主界面' 音乐
+  drive select 软件主界面 "$list" 0
+  check "the long song is on top" until_ok 5 caption_is "$long"
+  drive enter 软件主界面 "$list"
+  sleep 1
+  closing=$SECONDS
   close_main_window "$wine_run" "$dpi dpi"
+  check "closed while playing, it ended within 10 s" test $((SECONDS - closing)) -le 10
   [ "$failures" -eq 0 ] && rm -rf "$dir"
 done
 
