@@ -12,32 +12,12 @@
 # Wine's edit control wraps the whole paragraph at every setting of the text and every change of its
 # width: that cost is the bare edit's figure; anything above it is ours.
 # Summary lines go to $PENLOOM_BENCH_SUMMARY when set.
-#   PENLOOM_WIN_BUILD  the Windows build folder (default build/win)
+#   PENLOOM_WIN_BUILD  the Windows build folder (default build/win; see lib.sh)
 set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-win=${PENLOOM_WIN_BUILD:-$root/build/win}
-exe=$win/app/Penloom.exe
-driver=$win/tests/e2e/e2e_driver.exe
-summary=${PENLOOM_BENCH_SUMMARY:-/dev/null}
+bench=load
 runs=5 open_runs=3
-for f in "$exe" "$driver"; do
-  [ -f "$f" ] || { echo "load: $f is missing; build the win preset first" >&2; exit 1; }
-done
-
-source "$root/tests/e2e/lib.sh"
-source "$root/scripts/display.sh"
-
+source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d /tmp/penloom-bench-XXXXXX)
-dir=
-run_pid= pen_pid=
-cleanup() {
-  [ -n "$pen_pid" ] && kill "$pen_pid" 2>/dev/null
-  [ -n "$run_pid" ] && wait "$run_pid" 2>/dev/null
-  stop_display
-  rm -rf "$work" ${dir:+"$dir"}
-}
-trap cleanup EXIT
-start_display || exit 1
 
 # Control ids of 码字窗口, in the order of its definition from 1000.
 name=1001 list=1004 editor=1007 count=1010
@@ -48,7 +28,6 @@ phrase='夜色如墨城南的老槐树下只剩一盏昏黄的灯林晚把稿纸
 for _ in $(seq 2000); do printf '%s' "$phrase"; done >"$work/chapter.txt"
 chapter_win="Z:${work//\//\\}\\chapter.txt"
 
-median() { sort -n | awk '{v[NR] = $1} END {if (NR == 0) exit 1; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3g\n", a / b}'; }
 counted() { [ "$(drive gettext 码字窗口 $count | tr -d '\r')" = "$1" ]; }
 

@@ -3,29 +3,11 @@
 #   music.reload_10k_ms   clicking 读取列表 (ReloadSongList) with 10,000 songs in 歌曲目录.gq until the
 #                         page is painted again; median of the runs (target: under 50)
 # Summary lines go to $PENLOOM_BENCH_SUMMARY when set.
-#   PENLOOM_WIN_BUILD  the Windows build folder (default build/win)
+#   PENLOOM_WIN_BUILD  the Windows build folder (default build/win; see lib.sh)
 set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-win=${PENLOOM_WIN_BUILD:-$root/build/win}
-exe=$win/app/Penloom.exe
-driver=$win/tests/e2e/e2e_driver.exe
-summary=${PENLOOM_BENCH_SUMMARY:-/dev/null}
+bench=music
 runs=7
-for f in "$exe" "$driver"; do
-  [ -f "$f" ] || { echo "music: $f is missing; build the win preset first" >&2; exit 1; }
-done
-
-source "$root/tests/e2e/lib.sh"
-source "$root/scripts/display.sh"
-dir=
-run_pid=
-cleanup() {
-  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-  stop_display
-  rm -rf ${dir:+"$dir"}
-}
-trap cleanup EXIT
-start_display || exit 1
+source "$(dirname "$0")/lib.sh"
 
 dir=$(make_program_folder "$exe")
 for i in $(seq 10000); do printf 'D:\\音乐\\连载背景音乐\\第%05d首 夜雨.mp3\r\n' "$i"; done | iconv -f UTF-8 -t GBK >"$dir/歌曲目录.gq"
@@ -43,5 +25,5 @@ drive close 软件主界面
 drive wait '信息：' 20000 >/dev/null && drive click '信息：' 确定
 wait "$run_pid"
 run_pid=
-median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
+median=$(printf '%s\n' "${times[@]}" | median)
 echo "music.reload_10k_ms $median" | tee -a "$summary"

@@ -5,35 +5,14 @@
 # The names come from a main file laid out here the way the installed one is; the first chapter's text
 # is typed in through the window once, so opening also reads a value.
 # Summary lines go to $PENLOOM_BENCH_SUMMARY when set.
-#   PENLOOM_WIN_BUILD  the Windows build folder (default build/win)
+#   PENLOOM_WIN_BUILD  the Windows build folder (default build/win; see lib.sh)
 set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-win=${PENLOOM_WIN_BUILD:-$root/build/win}
-exe=$win/app/Penloom.exe
-driver=$win/tests/e2e/e2e_driver.exe
-summary=${PENLOOM_BENCH_SUMMARY:-/dev/null}
+bench=open_many
 runs=5 chapters=5000
-for f in "$exe" "$driver"; do
-  [ -f "$f" ] || { echo "open_many: $f is missing; build the win preset first" >&2; exit 1; }
-done
-
-source "$root/tests/e2e/lib.sh"
-source "$root/scripts/display.sh"
-
-dir=
-run_pid= pen_pid=
-cleanup() {
-  [ -n "$pen_pid" ] && kill "$pen_pid" 2>/dev/null
-  [ -n "$run_pid" ] && wait "$run_pid" 2>/dev/null
-  stop_display
-  rm -rf ${dir:+"$dir"}
-}
-trap cleanup EXIT
-start_display || exit 1
+source "$(dirname "$0")/lib.sh"
 
 # Control ids of 码字窗口, in the order of its definition from 1000.
 editor=1007 list=1004 count=1010
-median() { sort -n | awk '{v[NR] = $1} END {if (NR == 0) exit 1; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 dir=$(make_program_folder "$exe")
 # The installed header and field table, then one 520-byte record per chapter: header word, no text yet,
