@@ -11,34 +11,13 @@
 #                                  so that is 100 a second (the timer rests between changes, so fewer run)
 # A write is one replacement of the file (inotify IN_MOVED_TO): each tick that writes writes a
 # temporary file beside it and moves it over the file once. Summary lines go to $PENLOOM_BENCH_SUMMARY when set.
-#   PENLOOM_WIN_BUILD  the Windows build folder (default build/win)
+#   PENLOOM_WIN_BUILD  the Windows build folder (default build/win; see lib.sh)
 set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-win=${PENLOOM_WIN_BUILD:-$root/build/win}
-exe=$win/app/Penloom.exe
-driver=$win/tests/e2e/e2e_driver.exe
-summary=${PENLOOM_BENCH_SUMMARY:-/dev/null}
+bench=autosave
 idle_s=60 typing_rate=20 typing_s=15
-for f in "$exe" "$driver"; do
-  [ -f "$f" ] || { echo "autosave: $f is missing; build the win preset first" >&2; exit 1; }
-done
 command -v inotifywait >/dev/null || { echo "autosave: inotifywait is missing (inotify-tools)" >&2; exit 1; }
-
-source "$root/tests/e2e/lib.sh"
-source "$root/scripts/display.sh"
-
+source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d /tmp/penloom-bench-XXXXXX)
-dir=
-run_pid= pen_pid= watch_pid=
-cleanup() {
-  [ -n "$watch_pid" ] && kill "$watch_pid" 2>/dev/null
-  [ -n "$pen_pid" ] && kill "$pen_pid" 2>/dev/null
-  [ -n "$run_pid" ] && wait "$run_pid" 2>/dev/null
-  stop_display
-  rm -rf "$work" ${dir:+"$dir"}
-}
-trap cleanup EXIT
-start_display || exit 1
 
 # Control ids of 码字窗口, in the order of its definition from 1000.
 editor=1007 count=1010
@@ -63,8 +42,10 @@ drive wait 码字窗口 20000 >/dev/null || { echo "autosave: writing window did
 drive settextfile 码字窗口 $editor "$chapter_win" || { echo "autosave: chapter not set" >&2; exit 1; }
 shown=$(drive gettext 码字窗口 $count | tr -d '\r')
 [ "$shown" = 200000 ] || { echo "autosave: the window counts $shown characters, not 200000" >&2; exit 1; }
-# The store and the auto-save file take the chapter within a few ticks; let them settle.
+# The store and the auto-save file take the chapter within a few ticks, the day's figures within five
+# seconds (写作统计.txt); let them settle, so that idle counts only what is written with nothing to write.
 until_ok 10 test -s "$autosave_dir/$autosave_name" || { echo "autosave: no auto-save file" >&2; exit 1; }
+until_ok 15 test -s "$dir/小说数据/写作统计.txt" || { echo "autosave: the day's figures were not written" >&2; exit 1; }
 sleep 3
 
 hz=$(getconf CLK_TCK)
