@@ -1,13 +1,16 @@
 #include "app/tools/history_window.hpp"
 
 #include "app/forms/forms.hpp"
+#include "app/tools/music_page.hpp"
 #include "runtime/files.hpp"
+#include "runtime/text.hpp"
 
 namespace app {
 
 HistoryWindow::HistoryWindow(Penloom& app, std::function<void(const std::string&)> save)
     : rt::Window(forms::k历史管理), app_(app), save_(std::move(save)) {
     onCreated([this] { created(); });
+    onCanClose([this] { return canClose(); });
     onDestroying([this] { destroying(); });
 }
 
@@ -16,7 +19,51 @@ void HistoryWindow::created() {
     control(u8"编辑框1").setText(loaded_);
 }
 
+bool HistoryWindow::canClose() {
+    if (!edited()) return true;
+    const ListText text = listText();
+    if (text.unspelt < 0) return true;
+    // Written now, the line would come back as question marks and name no file: the author fixes it first.
+    HWND box = control(u8"编辑框1").hwnd();
+    SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(text.unspelt), static_cast<LPARAM>(text.unspelt + text.unspeltLength));
+    SendMessageW(box, EM_SCROLLCARET, 0, 0);
+    app_.ui().messageBox(rt::gbk(u8"选中的这一行里有歌曲列表无法保存的文字（例如韩文或表情符号），"
+                                 u8"也找不到这个文件的短文件名。\r\n\r\n请修改或删除这一行，再关闭历史管理。"),
+                         rt::gbk(u8"警告"), rt::kMbOkExclamation);
+    control(u8"编辑框1").focus();
+    return false;
+}
+
 void HistoryWindow::destroying() { writeBack(); }
+
+bool HistoryWindow::edited() { return SendMessageW(control(u8"编辑框1").hwnd(), EM_GETMODIFY, 0, 0) != 0; }
+
+HistoryWindow::ListText HistoryWindow::listText() {
+    HWND box = control(u8"编辑框1").hwnd();
+    const int n = GetWindowTextLengthW(box);
+    std::wstring all(static_cast<std::size_t>(n) + 1, L'\0');
+    all.resize(static_cast<std::size_t>(GetWindowTextW(box, all.data(), n + 1)));
+    ListText out;
+    std::size_t at = 0;
+    while (at <= all.size()) {
+        std::size_t end = all.find(L"\r\n", at);
+        if (end == std::wstring::npos) end = all.size();
+        const std::wstring line = all.substr(at, end - at);
+        if (const std::optional<std::string> spelt = listableSongPath(line)) {
+            out.bytes += *spelt;
+        } else {
+            out.bytes += rt::fromWide(line);
+            if (out.unspelt < 0) {
+                out.unspelt = static_cast<int>(at);
+                out.unspeltLength = static_cast<int>(line.size());
+            }
+        }
+        if (end == all.size()) break;
+        out.bytes += "\r\n";
+        at = end + 2;
+    }
+    return out;
+}
 
 LRESULT HistoryWindow::handleMessage(UINT msg, WPARAM wp, LPARAM, bool& handled) {
     handled = false;
@@ -30,10 +77,8 @@ LRESULT HistoryWindow::handleMessage(UINT msg, WPARAM wp, LPARAM, bool& handled)
 }
 
 void HistoryWindow::writeBack() {
-    HWND box = control(u8"编辑框1").hwnd();
     // Unchanged, the file goes back byte for byte, even where its bytes are no text the box can hold.
-    const bool edited = SendMessageW(box, EM_GETMODIFY, 0, 0) != 0;
-    save_(edited ? control(u8"编辑框1").text() : loaded_);
+    save_(edited() ? listText().bytes : loaded_);
 }
 
 }  // namespace app

@@ -15,8 +15,20 @@ public:
 
 private:
     void created();
+    bool canClose();
     void destroying();
     void writeBack();
+    [[nodiscard]] bool edited();
+
+    // The box's text as the song list can hold it: a line GBK cannot spell goes in by its file's short
+    // path. `unspelt` is where the first line that can go in neither way begins (in the box's
+    // characters), -1 when there is none; such a line is in `bytes` as the conversion leaves it.
+    struct ListText {
+        std::string bytes;
+        int unspelt = -1;
+        int unspeltLength = 0;
+    };
+    [[nodiscard]] ListText listText();
     LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
 
     Penloom& app_;

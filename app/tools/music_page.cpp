@@ -25,6 +25,16 @@ bool spellsInGbk(const std::wstring& text) {
 
 }  // namespace
 
+std::optional<std::string> listableSongPath(const std::wstring& path) {
+    if (spellsInGbk(path)) return rt::fromWide(path);
+    std::wstring shortPath(32768, L'\0');
+    const DWORD n = GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+    if (n == 0 || n >= shortPath.size()) return std::nullopt;
+    shortPath.resize(n);
+    if (shortPath == path || !spellsInGbk(shortPath)) return std::nullopt;
+    return rt::fromWide(shortPath);
+}
+
 MusicPage::MusicPage(rt::Window& window, Penloom& app) : window_(window), app_(app) {
     window_.on(u8"按钮_打开", rt::Event::Clicked, [this] { 按钮_打开_clicked(); });
     window_.on(u8"列表框1", rt::Event::SelectionChanged, [this] { 列表框1_selectionChanged(); });
@@ -46,7 +56,7 @@ void MusicPage::ReloadSongList() {
 void MusicPage::按钮_打开_clicked() {
     const std::wstring chosen = rt::openFileDialog(window_.hwnd(), rt::toWide(rt::gbk(kSongFilter)));
     if (chosen.empty()) return;
-    const std::optional<std::string> path = listablePath(chosen);
+    const std::optional<std::string> path = listableSongPath(chosen);
     if (!path) {
         app_.ui().messageBox(rt::gbk(u8"这首歌的文件名里有歌曲列表无法保存的文字，没有加入列表：\r\n") +
                                  rt::fromWide(chosen) +
@@ -110,16 +120,6 @@ std::string MusicPage::selectedText() {
     rt::Control& list = window_.control(u8"列表框1");
     const int at = list.position();
     return at < 0 ? std::string() : list.itemText(at);
-}
-
-std::optional<std::string> MusicPage::listablePath(const std::wstring& path) {
-    if (spellsInGbk(path)) return rt::fromWide(path);
-    std::wstring shortPath(32768, L'\0');
-    const DWORD n = GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
-    if (n == 0 || n >= shortPath.size()) return std::nullopt;
-    shortPath.resize(n);
-    if (shortPath == path || !spellsInGbk(shortPath)) return std::nullopt;
-    return rt::fromWide(shortPath);
 }
 
 void MusicPage::writeSongList(const std::string& bytes) {

@@ -7,6 +7,10 @@
 
 namespace app {
 
+// A song's path as the song list can keep it: GBK, or the short form where GBK cannot spell the name;
+// nothing when neither will do.
+[[nodiscard]] std::optional<std::string> listableSongPath(const std::wstring& path);
+
 // Page 2 of 软件主界面: the local MP3 player with the song list 歌曲目录.gq, and the online music page.
 // The selection of 列表框1 is the only playback position: a song that ends moves it on by one.
 class MusicPage {
@@ -27,8 +31,6 @@ private:
 
     void play(const std::string& gbkPath);
     [[nodiscard]] std::string selectedText();
-    // The path as the list can keep it: GBK, or the short form where GBK cannot spell the name.
-    [[nodiscard]] std::optional<std::string> listablePath(const std::wstring& path);
     // Writes the song list whole; a failure is told once until a write succeeds again.
     void writeSongList(const std::string& bytes);
 

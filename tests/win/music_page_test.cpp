@@ -319,6 +319,7 @@ TEST_F(HistoryTest, TabStaysInTheBoxEnterBreaksTheLineAndEscClosesWritingItBack)
     writeSongs("A\r\n");
     start();
     static bool fallback = false;
+    static UINT_PTR fallbackTimer = 0;
     fallback = false;
     visit(
         [](HWND box) {
@@ -326,7 +327,7 @@ TEST_F(HistoryTest, TabStaysInTheBoxEnterBreaksTheLineAndEscClosesWritingItBack)
             SendMessageW(box, EM_SETSEL, 3, 3);
             for (UINT key : {VK_TAB, VK_RETURN, VK_ESCAPE}) PostMessageW(box, WM_KEYDOWN, key, 1);
             // Were Esc not to close it, the test would wait here for ever.
-            SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR id, DWORD) {
+            fallbackTimer = SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR id, DWORD) {
                 KillTimer(nullptr, id);
                 for (HWND h : windowsTitled(L"历史管理")) {
                     fallback = true;
@@ -335,8 +336,72 @@ TEST_F(HistoryTest, TabStaysInTheBoxEnterBreaksTheLineAndEscClosesWritingItBack)
             });
         },
         false);
+    // Left running it would close the next test's history manager.
+    KillTimer(nullptr, fallbackTimer);
     EXPECT_FALSE(fallback) << "Esc closed the window";
     EXPECT_EQ(readBytes(songFile()), "A\r\n\r\n") << "no tab typed, one line break, written back on Esc";
+}
+
+TEST_F(HistoryTest, ALineGbkCannotSpellGoesInByItsShortPathOrKeepsTheBoxOpenUntilMended) {
+    writeSongs("A\r\n");
+    start();
+    // A song whose name GBK cannot spell, and a line in Hangul and an emoji that names no file.
+    const fs::path named = song(L"노래🎵.mp3");
+    std::wstring shortForm(MAX_PATH, L'\0');
+    shortForm.resize(GetShortPathNameW(named.c_str(), shortForm.data(), MAX_PATH));
+    const bool shortNames = !shortForm.empty() && shortForm != named.wstring();
+    static std::wstring typed, mended;
+    static DWORD selStart = 0, selEnd = 0;
+    static bool stayedOpen = false;
+    static const MessageBoxResponder* seen = nullptr;
+    static UINT_PTR mendTimer = 0;
+    typed = L"A\r\n가사 🎵\r\n" + named.wstring() + L"\r\n";
+    mended = shortNames ? L"A\r\n" + named.wstring() + L"\r\n" : L"A\r\n";
+    stayedOpen = false;
+    seen = &boxes;
+    visit(
+        [](HWND box) {
+            SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+            SendMessageW(box, EM_SETMODIFY, TRUE, 0);
+            PostMessageW(GetAncestor(box, GA_ROOT), WM_CLOSE, 0, 0);
+            // Once the refusal is answered the author mends the text and closes again.
+            mendTimer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR id, DWORD) {
+                static int ticks = 0;
+                auto found = windowsTitled(L"历史管理");
+                if (found.empty() || ++ticks > 300) {
+                    KillTimer(nullptr, id);
+                    ticks = 0;
+                    for (HWND h : found) DestroyWindow(h);
+                    return;
+                }
+                // Still answering: the box owns the window and keeps it disabled.
+                if (seen->boxes().empty() || stayedOpen || !IsWindowEnabled(found[0])) return;
+                stayedOpen = true;
+                HWND edit = FindWindowExW(found[0], nullptr, L"Edit", nullptr);
+                SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
+                SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(mended.c_str()));
+                SendMessageW(edit, EM_SETMODIFY, TRUE, 0);
+                PostMessageW(found[0], WM_CLOSE, 0, 0);
+            });
+        },
+        false);
+    KillTimer(nullptr, mendTimer);
+    ASSERT_TRUE(stayedOpen) << "the close was refused with a message";
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find(L"无法保存"), std::wstring::npos);
+    EXPECT_EQ(boxes.boxes()[0].caption, L"警告");
+    EXPECT_EQ(typed.substr(selStart, selEnd - selStart), L"가사 🎵") << "the line that cannot go in is selected";
+    if (shortNames) {
+        EXPECT_EQ(readBytes(songFile()), "A\r\n" + rt::fromWide(shortForm) + "\r\n") << "the song by its short path";
+    } else {
+        EXPECT_EQ(readBytes(songFile()), "A\r\n");
+    }
+    // The list reads it back as a song that plays.
+    click(u8"按钮_音乐");
+    if (shortNames) {
+        ASSERT_FALSE(items().empty());
+        EXPECT_TRUE(fs::equivalent(fs::path(items()[0]), named));
+    }
 }
 
 TEST_F(HistoryTest, WithoutAFileOpeningAndClosingMakesAnEmptyOne) {
@@ -384,13 +449,14 @@ TEST_F(HistoryTest, ASongEndingWhileTheBoxIsOpenStillMovesTheListOn) {
     static rt::MediaPlayer* watched = nullptr;
     static std::wstring awaited;
     static bool followedWhileOpen = false;
+    static UINT_PTR watchTimer = 0;
     watched = &player();
     awaited = a.wstring();
     followedWhileOpen = false;
     // The box stays open until the next song plays, or ten seconds pass.
     visit(
         [](HWND) {
-            SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+            watchTimer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
                 static int ticks = 0;
                 followedWhileOpen = watched->url() == awaited && watched->playState() == rt::kPlayPlaying;
                 if (!followedWhileOpen && ++ticks < 200) return;
@@ -400,6 +466,7 @@ TEST_F(HistoryTest, ASongEndingWhileTheBoxIsOpenStillMovesTheListOn) {
             });
         },
         false);
+    KillTimer(nullptr, watchTimer);
     EXPECT_TRUE(followedWhileOpen) << "the top item followed while the box was open";
     EXPECT_EQ(player().url(), a.wstring()) << "the top item followed while the box was open";
     EXPECT_EQ(selection(), 0);
