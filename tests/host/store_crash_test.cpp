@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -417,6 +418,7 @@ TEST(ChapterStoreCrash, SurvivesHundredsOfKillsAtRandomMoments) {
     std::mt19937 timing(2024);
     int version = 100;
     int kills = 0, inFlight = 0, compactsHit = 0, opsDone = 0;
+    double opMicros = 1000;
     for (int round = 0; round < 250; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         int fds[2];
@@ -428,6 +430,10 @@ TEST(ChapterStoreCrash, SurvivesHundredsOfKillsAtRandomMoments) {
             ::close(fds[0]);
             ChapterStore store;
             if (!store.Open(path)) _exit(3);
+            // Ready: the kill's moment is drawn from here, so a slow start on a loaded machine is not
+            // all the time a round has.
+            const int ready = 0;
+            if (write(fds[1], &ready, sizeof ready) != sizeof ready) _exit(5);
             std::mt19937 rng(seed);
             Model m = model;
             for (int k = 1;; ++k) {
@@ -438,13 +444,27 @@ TEST(ChapterStoreCrash, SurvivesHundredsOfKillsAtRandomMoments) {
             }
         }
         ::close(fds[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(timing() % 4000));
+        int ready = -1;
+        ASSERT_EQ(read(fds[0], &ready, sizeof ready), static_cast<ssize_t>(sizeof ready)) << "the child could not open the store";
+        // The kill lands after a few whole operations and then anywhere within the next, however fast
+        // this machine's disk is: the time an operation takes is learnt from what the children report.
+        const int wholeOps = static_cast<int>(timing() % 4);
+        int done = 0, k = 0;
+        auto last = std::chrono::steady_clock::now();
+        while (done < wholeOps && read(fds[0], &k, sizeof k) == sizeof k) {
+            const auto now = std::chrono::steady_clock::now();
+            const double took = std::chrono::duration<double, std::micro>(now - last).count();
+            opMicros = 0.8 * opMicros + 0.2 * took;
+            last = now;
+            done = k;
+        }
+        const auto within = static_cast<unsigned>(std::max(1.0, 1.5 * opMicros));
+        std::this_thread::sleep_for(std::chrono::microseconds(timing() % within));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself with " << WEXITSTATUS(status);
         ++kills;
-        int done = 0, k = 0;
         while (read(fds[0], &k, sizeof k) == sizeof k) done = k;
         ::close(fds[0]);
 
