@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/tools/song_list.hpp"
+#include "runtime/text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view file(reinterpret_cast<const char*>(data), size);
@@ -14,5 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string appended = core::appendSong(file, "X");
     if (core::songListItems(appended).front() != (file.ends_with("\r\n") || file.empty() ? "X" : items.front() + "X"))
         __builtin_trap();
+    // A file read as UTF-8 is UTF-8 throughout and comes back byte for byte from its text.
+    const core::SongListCharset charset = core::songListCharset(file);
+    if (charset != core::SongListCharset::Gbk) {
+        const std::string_view text = core::withoutByteOrderMark(file);
+        bool valid = false;
+        const std::wstring wide = rt::decodeUtf8(text, &valid);
+        if (charset == core::SongListCharset::Utf8 && (!valid || rt::encodeUtf8(wide) != text)) __builtin_trap();
+        if (charset == core::SongListCharset::Utf8WithBom && text.size() != file.size() - 3) __builtin_trap();
+    }
     return 0;
 }

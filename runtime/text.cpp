@@ -1,5 +1,6 @@
 #include "runtime/text.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -53,18 +54,70 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::string toUtf8(std::string_view gbkText) {
-    std::wstring wide = toWide(gbkText);
+// Windows keeps UTF-16 in wchar_t; native builds keep whole code points.
+void appendCodePoint(std::wstring& out, char32_t cp) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+            return;
+        }
+    }
+    out.push_back(static_cast<wchar_t>(cp));
+}
+
+std::size_t utf8CharacterAt(std::string_view bytes, std::size_t i, char32_t& cp) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > bytes.size()) return 0;
+    cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto c = static_cast<unsigned char>(bytes[i + k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr std::array<char32_t, 5> kMinimum{0, 0, 0x80, 0x800, 0x10000};
+    const bool good = cp >= kMinimum[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    return good ? len : 0;
+}
+
+std::wstring decodeUtf8(std::string_view bytes, bool* valid) {
+    std::wstring out;
+    out.reserve(bytes.size());
+    bool ok = true;
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const std::size_t len = utf8CharacterAt(bytes, i, cp);
+        if (len == 0) {
+            ok = false;
+            out.push_back(static_cast<wchar_t>(0xFFFD));
+            ++i;
+            continue;
+        }
+        appendCodePoint(out, cp);
+        i += len;
+    }
+    if (valid) *valid = ok;
+    return out;
+}
+
+std::string encodeUtf8(std::wstring_view wide) {
     std::string out;
+    out.reserve(wide.size());
     for (std::size_t i = 0; i < wide.size(); ++i) {
-        char32_t cp = static_cast<char16_t>(wide[i]);
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < wide.size()) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char16_t>(wide[++i]) - 0xDC00);
+        auto cp = static_cast<char32_t>(wide[i]);
+        if (cp >= 0xD800 && cp < 0xE000) {
+            const bool pair = cp < 0xDC00 && i + 1 < wide.size() && static_cast<char32_t>(wide[i + 1]) >= 0xDC00 &&
+                              static_cast<char32_t>(wide[i + 1]) < 0xE000;
+            cp = pair ? 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00) : 0xFFFD;
         }
         appendUtf8(out, cp);
     }
     return out;
 }
+
+std::string toUtf8(std::string_view gbkText) { return encodeUtf8(toWide(gbkText)); }
 
 std::string numberText(long long value) { return std::to_string(value); }
 

@@ -15,6 +15,15 @@ namespace rt {
 [[nodiscard]] std::string gbk(std::u8string_view utf8);
 [[nodiscard]] std::string toUtf8(std::string_view gbk);
 void appendUtf8(std::string& out, char32_t codePoint);
+// A code point as wide text: a surrogate pair where wchar_t is 16 bits.
+void appendCodePoint(std::wstring& out, char32_t codePoint);
+// Strict UTF-8: overlong forms, surrogates and values past U+10FFFF begin no character.
+// The length of the character at byte i (and its code point), 0 where none begins.
+[[nodiscard]] std::size_t utf8CharacterAt(std::string_view bytes, std::size_t i, char32_t& codePoint);
+// Each byte that begins no character becomes U+FFFD; `valid`, when given, tells whether there were any.
+[[nodiscard]] std::wstring decodeUtf8(std::string_view bytes, bool* valid = nullptr);
+// Wide text as UTF-8; a lone surrogate becomes U+FFFD.
+[[nodiscard]] std::string encodeUtf8(std::wstring_view wide);
 
 // Decimal text; a whole real is written without decimals.
 [[nodiscard]] std::string numberText(long long value);

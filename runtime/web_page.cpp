@@ -28,51 +28,6 @@ bool startsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
     return true;
 }
 
-// Windows keeps UTF-16 in wchar_t; native builds keep whole code points.
-void appendCodePoint(std::wstring& out, char32_t cp) {
-    if constexpr (sizeof(wchar_t) == 2) {
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
-            return;
-        }
-    }
-    out.push_back(static_cast<wchar_t>(cp));
-}
-
-// Strict UTF-8: overlong forms, surrogates and values past U+10FFFF count as invalid and become U+FFFD.
-std::wstring decodeUtf8(std::string_view bytes, bool* valid) {
-    std::wstring out;
-    out.reserve(bytes.size());
-    bool ok = true;
-    for (std::size_t i = 0; i < bytes.size();) {
-        auto b = static_cast<unsigned char>(bytes[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool good = len > 0 && i + len <= bytes.size();
-        for (std::size_t k = 1; good && k < len; ++k) {
-            auto c = static_cast<unsigned char>(bytes[i + k]);
-            if ((c & 0xC0) != 0x80) good = false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (good) {
-            static constexpr std::array<char32_t, 5> kMinimum{0, 0, 0x80, 0x800, 0x10000};
-            good = cp >= kMinimum[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
-        if (!good) {
-            ok = false;
-            out.push_back(static_cast<wchar_t>(0xFFFD));
-            ++i;
-            continue;
-        }
-        appendCodePoint(out, cp);
-        i += len;
-    }
-    if (valid) *valid = ok;
-    return out;
-}
-
 // The character at i of wide text, i left on its last unit; a lone half of a pair is U+FFFD.
 char32_t wholeCharacterAt(std::wstring_view text, std::size_t& i) {
     const auto cp = static_cast<char32_t>(text[i]);

@@ -16,11 +16,18 @@ HistoryWindow::HistoryWindow(Penloom& app, std::function<void(const std::string&
 
 void HistoryWindow::created() {
     loaded_ = rt::readFile(app_.path("\\歌曲目录.gq"));
-    control(u8"编辑框1").setText(loaded_);
+    charset_ = core::songListCharset(loaded_);
+    if (charset_ == core::SongListCharset::Gbk) {
+        control(u8"编辑框1").setText(loaded_);
+    } else {
+        const std::wstring text = rt::decodeUtf8(core::withoutByteOrderMark(loaded_));
+        SetWindowTextW(control(u8"编辑框1").hwnd(), text.c_str());
+    }
 }
 
 bool HistoryWindow::canClose() {
-    if (!edited()) return true;
+    // UTF-8 holds every character.
+    if (!edited() || charset_ != core::SongListCharset::Gbk) return true;
     const ListText text = listText();
     if (text.unspelt < 0) return true;
     // Written now, the line would come back as question marks and name no file: the author fixes it first.
@@ -38,11 +45,24 @@ void HistoryWindow::destroying() { writeBack(); }
 
 bool HistoryWindow::edited() { return SendMessageW(control(u8"编辑框1").hwnd(), EM_GETMODIFY, 0, 0) != 0; }
 
-HistoryWindow::ListText HistoryWindow::listText() {
+std::wstring HistoryWindow::boxText() {
     HWND box = control(u8"编辑框1").hwnd();
     const int n = GetWindowTextLengthW(box);
     std::wstring all(static_cast<std::size_t>(n) + 1, L'\0');
     all.resize(static_cast<std::size_t>(GetWindowTextW(box, all.data(), n + 1)));
+    return all;
+}
+
+std::string HistoryWindow::fileBytes() {
+    if (charset_ == core::SongListCharset::Gbk) return listText().bytes;
+    const std::wstring all = boxText();
+    // Emptied, the list is a file of no bytes, whatever form it had.
+    if (all.empty()) return {};
+    return (charset_ == core::SongListCharset::Utf8WithBom ? "\xEF\xBB\xBF" : "") + rt::encodeUtf8(all);
+}
+
+HistoryWindow::ListText HistoryWindow::listText() {
+    const std::wstring all = boxText();
     ListText out;
     std::size_t at = 0;
     while (at <= all.size()) {
@@ -78,7 +98,7 @@ LRESULT HistoryWindow::handleMessage(UINT msg, WPARAM wp, LPARAM, bool& handled)
 
 void HistoryWindow::writeBack() {
     // Unchanged, the file goes back byte for byte, even where its bytes are no text the box can hold.
-    save_(edited() ? listText().bytes : loaded_);
+    save_(edited() ? fileBytes() : loaded_);
 }
 
 }  // namespace app

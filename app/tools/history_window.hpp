@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/core/app.hpp"
+#include "app/tools/song_list.hpp"
 #include "runtime/win/window.hpp"
 
 namespace app {
@@ -29,11 +30,15 @@ private:
         int unspeltLength = 0;
     };
     [[nodiscard]] ListText listText();
+    [[nodiscard]] std::wstring boxText();
+    // What the box holds, as the file's bytes in the file's own form.
+    [[nodiscard]] std::string fileBytes();
     LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
 
     Penloom& app_;
     std::function<void(const std::string&)> save_;
     std::string loaded_;  // the file's bytes as read, written back as they were when the box is unchanged
+    core::SongListCharset charset_ = core::SongListCharset::Gbk;  // written back in the form it was read
 };
 
 }  // namespace app

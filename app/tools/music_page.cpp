@@ -35,6 +35,16 @@ std::optional<std::string> listableSongPath(const std::wstring& path) {
     return rt::fromWide(shortPath);
 }
 
+std::vector<std::string> songListItems(std::string_view fileBytes) {
+    if (core::songListCharset(fileBytes) == core::SongListCharset::Gbk) return core::songListItems(fileBytes);
+    std::vector<std::string> items = core::songListItems(core::withoutByteOrderMark(fileBytes));
+    for (std::string& item : items) {
+        const std::wstring wide = rt::decodeUtf8(item);
+        item = listableSongPath(wide).value_or(rt::fromWide(wide));
+    }
+    return items;
+}
+
 MusicPage::MusicPage(rt::Window& window, Penloom& app) : window_(window), app_(app) {
     window_.on(u8"按钮_打开", rt::Event::Clicked, [this] { 按钮_打开_clicked(); });
     window_.on(u8"列表框1", rt::Event::SelectionChanged, [this] { 列表框1_selectionChanged(); });
@@ -50,7 +60,7 @@ void MusicPage::created() {
 }
 
 void MusicPage::ReloadSongList() {
-    window_.control(u8"列表框1").setItems(core::songListItems(rt::readFile(app_.path("\\歌曲目录.gq"))));
+    window_.control(u8"列表框1").setItems(songListItems(rt::readFile(app_.path("\\歌曲目录.gq"))));
 }
 
 void MusicPage::按钮_打开_clicked() {
@@ -67,8 +77,10 @@ void MusicPage::按钮_打开_clicked() {
     window_.control(u8"音乐目录").setText(*path);
     play(window_.control(u8"音乐目录").text());
     window_.control(u8"列表框1").addItem(*path);
-    const std::filesystem::path file = app_.path("\\歌曲目录.gq");
-    writeSongList(core::appendSong(rt::readFile(file), *path));
+    // A list saved from an editor as UTF-8 gets the song in UTF-8 too, its whole name kept.
+    const std::string before = rt::readFile(app_.path("\\歌曲目录.gq"));
+    const bool gbkList = core::songListCharset(before) == core::SongListCharset::Gbk;
+    writeSongList(core::appendSong(before, gbkList ? *path : rt::encodeUtf8(chosen)));
 }
 
 void MusicPage::列表框1_selectionChanged() { window_.control(u8"音乐目录").setText(selectedText()); }

@@ -1,6 +1,8 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/core/app.hpp"
 #include "runtime/win/window.hpp"
@@ -10,6 +12,9 @@ namespace app {
 // A song's path as the song list can keep it: GBK, or the short form where GBK cannot spell the name;
 // nothing when neither will do.
 [[nodiscard]] std::optional<std::string> listableSongPath(const std::wstring& path);
+// The song list's items, top to bottom, as the list and the player take them (GBK): a list saved as
+// UTF-8 is converted line by line, a name GBK cannot spell by its short path.
+[[nodiscard]] std::vector<std::string> songListItems(std::string_view fileBytes);
 
 // Page 2 of 软件主界面: the local MP3 player with the song list 歌曲目录.gq, and the online music page.
 // The selection of 列表框1 is the only playback position: a song that ends moves it on by one.

@@ -30,6 +30,32 @@ TEST(SongList, ItemsAreTheLinesNewestFirst) {
     for (const Case& c : cases) EXPECT_EQ(items(c.file), c.items) << "[" << c.file << "]";
 }
 
+TEST(SongList, AListSavedAsUtf8IsToldFromOurGbk) {
+    using core::SongListCharset;
+    struct Case {
+        std::string file;
+        SongListCharset charset;
+        const char* why;
+    } cases[] = {
+        {"", SongListCharset::Gbk, "no file"},
+        {"D:\\a.mp3\r\n", SongListCharset::Gbk, "ASCII reads the same either way"},
+        {"D:\\\xD2\xF4\xC0\xD6\\\xC7\xE7\xCC\xEC.mp3\r\n", SongListCharset::Gbk, "GBK 音乐\\晴天"},
+        {"D:\\\xC2\xB7.mp3\r\n", SongListCharset::Gbk, "GBK 路, which is also UTF-8 for a middle dot"},
+        {"D:\\\xC1\xAA\xCD\xA8.mp3\r\n", SongListCharset::Gbk, "GBK 联通"},
+        {"D:\\\xE4\xB8\xAD\xE6\x96\x87.mp3\r\n", SongListCharset::Utf8, "UTF-8 中文"},
+        {"D:\\\xEB\x85\xB8\xEB\x9E\x98.mp3\r\nD:\\\xF0\x9F\x8E\xB5.mp3\r\n", SongListCharset::Utf8, "Hangul and an emoji"},
+        {"D:\\\xE4\xB8\xAD\xC3\xA9.mp3\r\n", SongListCharset::Gbk, "a two-byte character among them"},
+        {"D:\\\xE4\xB8.mp3\r\n", SongListCharset::Gbk, "a character cut short"},
+        {"D:\\\xE0\x80\xAF.mp3\r\n", SongListCharset::Gbk, "an overlong form"},
+        {"D:\\\xED\xA0\x80.mp3\r\n", SongListCharset::Gbk, "a surrogate"},
+        {"\xEF\xBB\xBF", SongListCharset::Utf8WithBom, "a byte-order mark alone"},
+        {"\xEF\xBB\xBF" "D:\\a.mp3\r\n", SongListCharset::Utf8WithBom, "a byte-order mark"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(core::songListCharset(c.file), c.charset) << c.why;
+    EXPECT_EQ(core::withoutByteOrderMark("\xEF\xBB\xBF" "A\r\n"), "A\r\n");
+    EXPECT_EQ(core::withoutByteOrderMark("A\r\n"), "A\r\n");
+}
+
 TEST(SongList, OpeningAppendsThePathAndCrLfToTheBytesAsTheyAre) {
     EXPECT_EQ(core::appendSong("", "X"), "X\r\n");
     EXPECT_EQ(core::appendSong("A\r\nB\r\nC\r\n", "X"), "A\r\nB\r\nC\r\nX\r\n");

@@ -17,6 +17,24 @@ TEST(Gbk, RoundTripsThroughWideAndUtf8) {
     EXPECT_EQ(toWide(gbk(u8"码字")), std::wstring(L"\u7801\u5B57"));
 }
 
+TEST(Utf8, WideTextRoundTripsAndWhatIsNoCharacterBecomesAReplacement) {
+    std::wstring wide = L"D:\\\u97F3\u4E50\\\uB178\uB798 ";
+    appendCodePoint(wide, 0x1F3B5);  // an emoji: a surrogate pair where wchar_t is 16 bits
+    const std::string bytes = encodeUtf8(wide);
+    EXPECT_EQ(bytes, "D:\\\xE9\x9F\xB3\xE4\xB9\x90\\\xEB\x85\xB8\xEB\x9E\x98 \xF0\x9F\x8E\xB5");
+    bool valid = false;
+    EXPECT_EQ(decodeUtf8(bytes, &valid), wide);
+    EXPECT_TRUE(valid);
+    // Cut short, overlong, a surrogate: each byte that begins no character is one U+FFFD.
+    EXPECT_EQ(decodeUtf8("a\xE4\xB8", &valid), L"a\uFFFD\uFFFD");
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(decodeUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");
+    EXPECT_EQ(decodeUtf8("\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");
+    if constexpr (sizeof(wchar_t) == 2) {
+        EXPECT_EQ(encodeUtf8(std::wstring(1, static_cast<wchar_t>(0xD800)) + L"a"), "\xEF\xBF\xBD" "a");
+    }
+}
+
 TEST(Gbk, CharactersOutsideGbkBecomeQuestionMarks) {
     // An emoji has no GBK form; it must not vanish silently or break the text around it.
     std::string out = fromWide(std::wstring(L"a") + static_cast<wchar_t>(0x1F600) + L"b");

@@ -229,6 +229,32 @@ TEST_F(MusicPageTest, ANameGbkCannotSpellGoesInByItsShortPathOrNotAtAll) {
     EXPECT_EQ(player().url(), shown);
 }
 
+TEST_F(MusicPageTest, AListSavedAsUtf8ByAnEditorIsReadPlayedAndAddedToInUtf8) {
+    const fs::path a = song(L"晴天.mp3"), b = song(L"노래.mp3");
+    // As an editor saves it: UTF-8 with a byte-order mark, one name GBK cannot spell.
+    const std::string before = "\xEF\xBB\xBF" + rt::encodeUtf8(a.wstring()) + "\r\n" + rt::encodeUtf8(b.wstring()) + "\r\n";
+    writeSongs(before);
+    start();
+    const Items shown = items();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], a.wstring()) << "read as UTF-8, not as GBK";
+    EXPECT_TRUE(fs::equivalent(fs::path(shown[0]), b)) << "the Hangul name by its short path";
+    HWND list = control(u8"列表框1");
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    SendMessageW(main().hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    EXPECT_EQ(player().url(), a.wstring());
+    EXPECT_TRUE(pumpUntil([&] { return player().playState() == rt::kPlayPlaying || player().failed(); }, 10000));
+    EXPECT_FALSE(player().failed()) << "the song the line names plays";
+    // A song opened now goes in as UTF-8 too, so the file stays one text.
+    const fs::path x = song(L"夜雨.mp3");
+    open(x);
+    EXPECT_EQ(readBytes(songFile()), before + rt::encodeUtf8(x.wstring()) + "\r\n");
+    EXPECT_EQ(items().back(), x.wstring());
+    click(u8"按钮_音乐");
+    EXPECT_EQ(items().front(), x.wstring());
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(MusicPageTest, AListThatCannotBeWrittenIsToldOnce) {
     // A folder where the file should be: no write can replace it.
     fs::create_directory(songFile());
@@ -402,6 +428,23 @@ TEST_F(HistoryTest, ALineGbkCannotSpellGoesInByItsShortPathOrKeepsTheBoxOpenUnti
         ASSERT_FALSE(items().empty());
         EXPECT_TRUE(fs::equivalent(fs::path(items()[0]), named));
     }
+}
+
+TEST_F(HistoryTest, AListSavedAsUtf8IsShownAsTextAndWrittenBackInUtf8) {
+    // Without a byte-order mark, as some editors save it.
+    const std::string file = rt::encodeUtf8(L"D:\\音乐\\晴天.mp3\r\nD:\\노래\\봄.mp3\r\n");
+    writeSongs(file);
+    start();
+    HistoryVisit v = visit();
+    EXPECT_EQ(v.shown, L"D:\\音乐\\晴天.mp3\r\nD:\\노래\\봄.mp3\r\n");
+    EXPECT_EQ(readBytes(songFile()), file) << "closed unchanged: the same bytes";
+    v = visit([](HWND box) {
+        const int end = GetWindowTextLengthW(box);
+        SendMessageW(box, EM_SETSEL, end, end);
+        SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"E:\\歌\\🎵.mp3\r\n"));
+    });
+    EXPECT_EQ(readBytes(songFile()), file + rt::encodeUtf8(L"E:\\歌\\🎵.mp3\r\n")) << "edited: UTF-8 still, nothing lost";
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST_F(HistoryTest, WithoutAFileOpeningAndClosingMakesAnEmptyOne) {
