@@ -230,13 +230,16 @@ void WritingWindow::码字关闭_clicked() {
 void WritingWindow::loadList() {
     auto& store = app_.store();
     auto& list = control(u8"目录框");
+    std::vector<std::string> names;
     store.GoFirst();
     while (!store.IsPastEnd()) {
         // A record marked deleted here was left by a run that never closed this window; listing it
         // would shift every later item off its record.
-        if (!store.IsDeleted()) list.addItem(rt::trimLeadingSpaces(store.ReadField(core::nameFieldName())));
+        if (!store.IsDeleted()) names.push_back(rt::trimLeadingSpaces(store.ReadField(core::nameFieldName())));
         store.Skip(1);
     }
+    // In one go: the list is not redrawn and its scroll bar not reworked for each of thousands of names.
+    list.setItems(names);
     if (list.itemCount() == 0) return;
     list.setPosition(0);
     loadSelectedChapter();
