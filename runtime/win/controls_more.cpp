@@ -287,7 +287,7 @@ HWND createMoreControl(const ControlDef& d, HWND parent, int id, HWND topLevel) 
             break;
         case Kind::IconList:
             cls = WC_LISTBOXW;
-            style |= WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_VSCROLL;
+            style |= WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_NODATA | WS_VSCROLL;
             ex |= WS_EX_CLIENTEDGE;
             break;
         default:
@@ -349,17 +349,8 @@ void drawListRow(const DRAWITEMSTRUCT& item, const std::wstring& text, bool icon
 
 }  // namespace
 
-void drawIconListItem(const DRAWITEMSTRUCT& item, const wchar_t* picture, int dpi) {
-    std::wstring text;
-    bool withImage = false;
-    if (item.itemID != static_cast<UINT>(-1)) {
-        withImage = SendMessageW(item.hwndItem, LB_GETITEMDATA, item.itemID, 0) == 0;
-        auto n = static_cast<int>(SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0));
-        text.assign(static_cast<std::size_t>(n > 0 ? n : 0) + 1, L'\0');
-        n = static_cast<int>(SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data())));
-        text.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-    }
-    drawListRow(item, text, true, withImage ? picture : nullptr, DT_END_ELLIPSIS, dpi);
+void drawIconListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, const wchar_t* picture, int dpi) {
+    drawListRow(item, text, true, picture, DT_END_ELLIPSIS, dpi);
 }
 
 void drawTextListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, int dpi) {

@@ -29,7 +29,7 @@ void forwardNotifications(HWND groupBox, HWND topLevel);
 // A window's colour with its picture as a top band of bandHeight device pixels, stretched across.
 void paintBand(HWND window, HDC hdc, const wchar_t* picture, COLORREF colour, int bandHeight);
 // Owner drawing of an icon list's item: image (the definition's picture) when it has one, then the text.
-void drawIconListItem(const DRAWITEMSTRUCT& item, const wchar_t* picture, int dpi);
+void drawIconListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, const wchar_t* picture, int dpi);
 // A row of a list box whose texts its Control keeps.
 void drawTextListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, int dpi);
 

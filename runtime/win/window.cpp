@@ -285,30 +285,21 @@ void Control::setColour(COLORREF c) {
     if (hwnd_) SendMessageW(hwnd_, kPickerSetColour, c, 0);
 }
 
+bool Control::keepsItems() const { return def_->kind == Kind::ListBox || def_->kind == Kind::IconList; }
+
 int Control::itemCount() const {
     if (!hwnd_) return 0;
-    if (def_->kind == Kind::ListBox) return static_cast<int>(items_.size());
-    auto n = static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0));
-    return n > 0 ? n : 0;
+    return keepsItems() ? static_cast<int>(items_.size()) : 0;
 }
 
 std::string Control::itemText(int index) const {
-    if (!hwnd_) return {};
-    if (def_->kind == Kind::ListBox) {
-        return index >= 0 && index < static_cast<int>(items_.size()) ? fromWide(items_[static_cast<std::size_t>(index)])
-                                                                      : std::string();
-    }
-    auto n = static_cast<int>(SendMessageW(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0));
-    if (n <= 0) return {};
-    std::wstring w(static_cast<std::size_t>(n) + 1, L'\0');
-    n = static_cast<int>(SendMessageW(hwnd_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(w.data())));
-    w.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-    return fromWide(w);
+    if (!hwnd_ || !keepsItems() || index < 0 || index >= static_cast<int>(items_.size())) return {};
+    return fromWide(items_[static_cast<std::size_t>(index)]);
 }
 
 int Control::itemImage(int index) const {
     if (!hwnd_ || def_->kind != Kind::IconList || index < 0 || index >= itemCount()) return -1;
-    return static_cast<int>(SendMessageW(hwnd_, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    return images_[static_cast<std::size_t>(index)];
 }
 
 void Control::setItemCount(int keepSelection) {
@@ -323,35 +314,20 @@ void Control::setItemCount(int keepSelection) {
 }
 
 void Control::addItem(std::string_view gbkText, int image) {
-    if (!hwnd_) return;
-    if (def_->kind == Kind::ListBox) {
-        items_.push_back(toWide(gbkText));
-        setItemCount(position());
-        return;
-    }
-    std::wstring w = toWide(gbkText);
-    auto at = SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str()));
-    if (at >= 0 && def_->kind == Kind::IconList) SendMessageW(hwnd_, LB_SETITEMDATA, static_cast<WPARAM>(at), image);
+    if (!hwnd_ || !keepsItems()) return;
+    items_.push_back(toWide(gbkText));
+    images_.push_back(image);
+    setItemCount(position());
 }
 
 void Control::setItems(const std::vector<std::string>& gbkTexts) {
-    if (!hwnd_) return;
-    if (def_->kind == Kind::ListBox) {
-        items_.clear();
-        items_.reserve(gbkTexts.size());
-        for (const std::string& t : gbkTexts) items_.push_back(toWide(t));
-        SendMessageW(hwnd_, LB_SETCOUNT, items_.size(), 0);
-        SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-        InvalidateRect(hwnd_, nullptr, TRUE);
-        return;
-    }
-    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
-    std::size_t bytes = 0;
-    for (const std::string& t : gbkTexts) bytes += (t.size() + 1) * sizeof(wchar_t);
-    SendMessageW(hwnd_, LB_INITSTORAGE, gbkTexts.size(), static_cast<LPARAM>(bytes));
-    for (const std::string& t : gbkTexts) addItem(t);
-    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    if (!hwnd_ || !keepsItems()) return;
+    items_.clear();
+    items_.reserve(gbkTexts.size());
+    for (const std::string& t : gbkTexts) items_.push_back(toWide(t));
+    images_.assign(items_.size(), -1);
+    SendMessageW(hwnd_, LB_SETCOUNT, items_.size(), 0);
+    SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -412,40 +388,20 @@ void Control::setChecked(bool on) {
 }
 
 void Control::setItemText(int index, std::string_view gbkText) {
-    if (!hwnd_ || index < 0 || index >= itemCount()) return;
-    if (def_->kind == Kind::ListBox) {
-        items_[static_cast<std::size_t>(index)] = toWide(gbkText);
-        RECT rc{};
-        if (SendMessageW(hwnd_, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc)) != LB_ERR) {
-            InvalidateRect(hwnd_, &rc, TRUE);
-        }
-        return;
+    if (!hwnd_ || !keepsItems() || index < 0 || index >= itemCount()) return;
+    items_[static_cast<std::size_t>(index)] = toWide(gbkText);
+    RECT rc{};
+    if (SendMessageW(hwnd_, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc)) != LB_ERR) {
+        InvalidateRect(hwnd_, &rc, TRUE);
     }
-    // A list box has no retitling: the item is replaced in place, keeping its image, the selection and the scroll.
-    const LRESULT data = SendMessageW(hwnd_, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
-    const LRESULT selected = SendMessageW(hwnd_, LB_GETCURSEL, 0, 0);
-    const LRESULT top = SendMessageW(hwnd_, LB_GETTOPINDEX, 0, 0);
-    std::wstring w = toWide(gbkText);
-    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
-    SendMessageW(hwnd_, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(w.c_str()));
-    SendMessageW(hwnd_, LB_SETITEMDATA, static_cast<WPARAM>(index), data);
-    if (selected == index) SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    SendMessageW(hwnd_, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
-    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void Control::removeItem(int index) {
-    if (!hwnd_ || index < 0) return;
-    if (def_->kind == Kind::ListBox) {
-        if (index >= static_cast<int>(items_.size())) return;
-        const int selected = position();
-        items_.erase(items_.begin() + index);
-        setItemCount(selected == index ? -1 : selected > index ? selected - 1 : selected);
-        return;
-    }
-    SendMessageW(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    if (!hwnd_ || !keepsItems() || index < 0 || index >= static_cast<int>(items_.size())) return;
+    const int selected = position();
+    items_.erase(items_.begin() + index);
+    images_.erase(images_.begin() + index);
+    setItemCount(selected == index ? -1 : selected > index ? selected - 1 : selected);
 }
 
 void Control::select(int start, int end) {
@@ -1102,7 +1058,7 @@ void Window::nameControls() {
             // A box's text is its content; its name is the label beside it.
             if (std::wstring name = labelFor(*c); !name.empty()) setAccessibleName(c->hwnd_, std::move(name));
         }
-        if (d.kind == Kind::ListBox) answerListTexts(c->hwnd_, &c->items_);
+        if (c->keepsItems()) answerListTexts(c->hwnd_, &c->items_);
     }
 }
 
@@ -1248,13 +1204,14 @@ LRESULT Window::dispatch(UINT msg, WPARAM wp, LPARAM lp) {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
             Control* c = item ? controlByHwnd(item->hwndItem) : nullptr;
             if (!c) break;
+            if (!c->keepsItems()) break;
+            const std::size_t at = item->itemID;
+            const std::wstring& text = at < c->items_.size() ? c->items_[at] : std::wstring();
             if (c->def_->kind == Kind::IconList) {
-                drawIconListItem(*item, c->def_->picture, dpi_);
+                drawIconListItem(*item, text, at < c->images_.size() && c->images_[at] == 0 ? c->def_->picture : nullptr, dpi_);
                 return TRUE;
             }
-            if (c->def_->kind != Kind::ListBox) break;
-            const std::size_t at = item->itemID;
-            drawTextListItem(*item, at < c->items_.size() ? c->items_[at] : std::wstring(), dpi_);
+            drawTextListItem(*item, text, dpi_);
             return TRUE;
         }
         case kControlKeyDown:

@@ -189,6 +189,8 @@ private:
     // List boxes keep their texts here and the control draws them: Wine adds items to a list of its own at
     // about 20 µs each, a fifth of a second for 10,000 songs.
     std::vector<std::wstring> items_;
+    std::vector<int> images_;  // an icon list's image per item, -1 for none
+    [[nodiscard]] bool keepsItems() const;  // a list whose texts (and images) this control keeps and draws
     void setItemCount(int keepSelection);
     UniqueFont font_;
 };
