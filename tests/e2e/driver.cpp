@@ -103,10 +103,10 @@ HWND childWhere(HWND top, const std::function<bool(const std::wstring&)>& test) 
             auto* s = reinterpret_cast<S*>(lp);
             // Asked by message: GetWindowText does not read another program's edit boxes.
             DWORD_PTR length = 0;
-            SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
+            SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length);
             std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
             DWORD_PTR got = 0;
-            SendMessageTimeoutW(h, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000, &got);
+            SendMessageTimeoutW(h, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 10000, &got);
             text.resize(std::min<std::size_t>(static_cast<std::size_t>(got), text.size()));
             if (!(*s->test)(text)) return TRUE;
             s->found = h;

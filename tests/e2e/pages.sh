@@ -72,7 +72,8 @@ for dpi in 96 144; do
   check "the form keeps the title" test "$(drive gettext $main after:小说名称： | tr -d '\r')" = 长夜行
 
   # ---- Page 3: a search typed into the address box ----
-  drive click $main 搜索
+  # A loaded machine can keep the window from answering the search for its controls: found, then clicked.
+  check "搜索 clicked" until_ok 20 drive click $main 搜索
   check "page 3 shown" test "$(drive page $main | tr -d '\r')" = 3
   check "the browser starts on the forum's board" \
     test "$(drive address $main | tr -d '\r')" = 'http://bbs.inkhall.example/forum.php?mod=forumdisplay&fid=66'
@@ -84,12 +85,12 @@ for dpi in 96 144; do
   drive keys $main "$box" '长城' '' fast
   drive enter $main "$box"
   check "Enter opens the typed text" test "$(drive address $main | tr -d '\r')" = 'http://长城'
-  drive click $main 百度百科搜索
+  check "百度百科搜索 clicked" until_ok 20 drive click $main 百度百科搜索
   check "百度百科搜索 searches the encyclopedia for it" \
     test "$(drive address $main | tr -d '\r')" = 'http://baike.baidu.com/search/word?word=长城&pic=1&sug=1&enc=GBK'
   check "the box still holds what was typed" test "$(drive gettext $main "$box" | tr -d '\r')" = 长城
   snap $main "pages-browser-search-${dpi}dpi"
-  drive click $main 作家素材网
+  check "作家素材网 clicked" until_ok 20 drive click $main 作家素材网
   check "作家素材网 opens its site" test "$(drive address $main | tr -d '\r')" = 'http://www.baidu.com/s?wd=作家素材网'
 
   close_main_window "$pid" "$dpi dpi"
