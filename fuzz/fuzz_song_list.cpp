@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     // A file read as UTF-8 is UTF-8 throughout and comes back byte for byte from its text.
     const core::SongListCharset charset = core::songListCharset(file);
-    if (charset != core::SongListCharset::Gbk) {
+    if (charset != core::SongListCharset::Stored) {
         const std::string_view text = core::withoutByteOrderMark(file);
         bool valid = false;
         const std::wstring wide = rt::decodeUtf8(text, &valid);

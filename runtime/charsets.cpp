@@ -59,8 +59,12 @@ std::size_t indexOf(std::uint16_t code) {
            static_cast<std::size_t>(trailIndex(static_cast<unsigned char>(code & 0xFF)));
 }
 
+constexpr std::uint32_t kBmpFourByteCodes = 39420;  // linear indexes 0..39419 hold the BMP
+
 struct Tables {
     std::array<char16_t, kTwoByteCodes> gbkDecode{};
+    std::array<char16_t, kTwoByteCodes> storedDecode{};  // GB18030-2005's two-byte codes, A2E3 as in GBK
+    std::vector<char16_t> fourDecode = std::vector<char16_t>(kBmpFourByteCodes);
     // Per BMP code point: GBK's code (0x80 the one-byte euro sign), GB18030's two-byte code, and one
     // more than GB18030's four-byte linear index; 0 for none.
     std::vector<std::uint16_t> gbkEncode = std::vector<std::uint16_t>(0x10000);
@@ -91,6 +95,14 @@ Tables build() {
     for (std::size_t i = 0; i < kTwoByteCodes; ++i) {
         if (gb[i] != 0 && t.gbEncode[gb[i]] == 0) t.gbEncode[gb[i]] = codeAt(i);
     }
+    // A text read from the store goes back out in GBK with its bytes: the characters GB18030 reads
+    // where code page 936 has private-use ones take those codes in GBK too.
+    for (const Deviation& d : kGb18030Deviations) {
+        for (std::uint16_t k = 0; k < d.count; ++k) {
+            const char16_t u = static_cast<char16_t>(d.first + k);
+            if (u != 0x20AC && t.gbkEncode[u] == 0) t.gbkEncode[u] = static_cast<std::uint16_t>(d.code + k);
+        }
+    }
     std::uint32_t linear = 0;
     for (char32_t u = 0x80; u < 0x10000; ++u) {
         if ((u >= 0xD800 && u < 0xE000) || t.gbEncode[u] != 0) continue;
@@ -102,6 +114,13 @@ Tables build() {
         t.gbFour[0x1E3F] = 0;
         t.gbEncode[0x1E3F] = 0xA8BC;
         t.gbEncode[0xE7C7] = 0;
+        gb[indexOf(0xA8BC)] = 0x1E3F;
+        if (t.gbkEncode[0x1E3F] == 0) t.gbkEncode[0x1E3F] = 0xA8BC;
+    }
+    t.storedDecode = gb;
+    t.storedDecode[indexOf(0xA2E3)] = t.gbkDecode[indexOf(0xA2E3)];
+    for (char32_t u = 0x80; u < 0x10000; ++u) {
+        if (t.gbFour[u] != 0 && t.gbFour[u] <= kBmpFourByteCodes) t.fourDecode[t.gbFour[u] - 1u] = static_cast<char16_t>(u);
     }
     return t;
 }
@@ -109,6 +128,77 @@ Tables build() {
 const Tables& tables() {
     static const Tables t = build();
     return t;
+}
+
+}  // namespace
+
+namespace {
+
+bool isDigit(unsigned char b) { return b >= 0x30 && b <= 0x39; }
+bool isFourByteLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+// The character of the stored bytes at i, and how many bytes it takes; 0 bytes where none begins.
+struct StoredChar {
+    char32_t u = 0;
+    std::size_t length = 0;
+};
+
+StoredChar storedCharAt(const Tables& t, const unsigned char* p, std::size_t left) {
+    const unsigned char b = p[0];
+    if (b < 0x80) return {b, 1};
+    if (b == 0x80) return {0x20AC, 1};
+    if (b == 0xFF || left < 2) return {};
+    const unsigned char trail = p[1];
+    if (isDigit(trail)) {
+        if (left < 4 || !isFourByteLead(p[2]) || !isDigit(p[3])) return {};
+        const std::uint32_t linear = ((static_cast<std::uint32_t>(b - 0x81) * 10 + (trail - 0x30)) * 126 + (p[2] - 0x81)) * 10 +
+                                     (p[3] - 0x30);
+        if (linear < kBmpFourByteCodes) {
+            const char16_t u = t.fourDecode[linear];
+            return u != 0 ? StoredChar{u, 4} : StoredChar{};
+        }
+        if (linear >= kSupplementaryStart && linear - kSupplementaryStart < 0x100000) {
+            return {0x10000 + (linear - kSupplementaryStart), 4};
+        }
+        return {};
+    }
+    if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return {};
+    const char16_t u = t.storedDecode[static_cast<std::size_t>(b - 0x81) * kTrails + static_cast<std::size_t>(trailIndex(trail))];
+    return u != 0 ? StoredChar{u, 2} : StoredChar{};
+}
+
+// Appends the stored code of one character (not a surrogate) at `to`; false when it has none.
+inline bool putStored(const Tables& t, char32_t c, unsigned char*& to) {
+    if (c < 0x80) {
+        *to++ = static_cast<unsigned char>(c);
+        return true;
+    }
+    std::uint32_t linear = 0;
+    if (c >= 0x10000) {
+        if (c > 0x10FFFF) return false;
+        linear = kSupplementaryStart + (c - 0x10000);
+    } else if (c == 0x20AC) {
+        *to++ = 0x80;
+        return true;
+    } else if (c == t.gbkDecode[indexOf(0xA2E3)]) {
+        *to++ = 0xA2;
+        *to++ = 0xE3;
+        return true;
+    } else if (const std::uint16_t code = t.gbEncode[c]; code != 0) {
+        *to++ = static_cast<unsigned char>(code >> 8);
+        *to++ = static_cast<unsigned char>(code & 0xFF);
+        return true;
+    } else if (t.gbFour[c] != 0) {
+        linear = t.gbFour[c] - 1u;
+    } else {
+        return false;
+    }
+    to[0] = static_cast<unsigned char>(0x81 + linear / 12600);
+    to[1] = static_cast<unsigned char>(0x30 + linear / 1260 % 10);
+    to[2] = static_cast<unsigned char>(0x81 + linear / 10 % 126);
+    to[3] = static_cast<unsigned char>(0x30 + linear % 10);
+    to += 4;
+    return true;
 }
 
 }  // namespace
@@ -202,6 +292,9 @@ std::size_t encodeText(Charset charset, std::u32string_view text, std::string& o
                 }
                 break;
             }
+            case Charset::Stored:
+                if (!putStored(t, c, to)) bad = i;
+                break;
             case Charset::Utf8:
                 if (c < 0x800) {
                     *to++ = static_cast<unsigned char>(0xC0 | (c >> 6));
@@ -220,6 +313,91 @@ std::size_t encodeText(Charset charset, std::u32string_view text, std::string& o
     }
     out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(to) - out.data()));
     return bad;
+}
+
+
+
+std::size_t decodeStored(std::string_view bytes, std::u32string& out) {
+    const Tables& t = tables();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        const StoredChar c = storedCharAt(t, p + i, n - i);
+        if (c.length == 0) return i;
+        out.push_back(c.u);
+        i += c.length;
+    }
+    return kAllConverted;
+}
+
+std::wstring storedToWide(std::string_view bytes) {
+    const Tables& t = tables();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::wstring out(n, L'\0');  // never more units than bytes: a four-byte code is at most two units
+    wchar_t* to = out.data();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            *to++ = static_cast<wchar_t>(b);
+            ++i;
+            continue;
+        }
+        const StoredChar c = storedCharAt(t, p + i, n - i);
+        if (c.length == 0) {
+            *to++ = L'?';
+            ++i;
+            continue;
+        }
+        if (sizeof(wchar_t) == 2 && c.u >= 0x10000) {
+            *to++ = static_cast<wchar_t>(0xD800 + ((c.u - 0x10000) >> 10));
+            *to++ = static_cast<wchar_t>(0xDC00 + ((c.u - 0x10000) & 0x3FF));
+        } else {
+            *to++ = static_cast<wchar_t>(c.u);
+        }
+        i += c.length;
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return out;
+}
+
+std::string wideToStored(std::wstring_view wide) {
+    const Tables& t = tables();
+    std::string out(wide.size() * 4, '\0');  // the most one unit takes: a BMP character's four-byte code
+    auto* to = reinterpret_cast<unsigned char*>(out.data());
+    const std::size_t n = wide.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        auto c = static_cast<char32_t>(wide[i]);
+        if (c < 0x80) {
+            *to++ = static_cast<unsigned char>(c);
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xE000) {
+            const bool pair = c < 0xDC00 && i + 1 < n && static_cast<char32_t>(wide[i + 1]) >= 0xDC00 &&
+                              static_cast<char32_t>(wide[i + 1]) < 0xE000;
+            c = pair ? 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00) : 0xFFFD;
+        }
+        if (!putStored(t, c, to)) (void)putStored(t, 0xFFFD, to);  // past U+10FFFF: no character either
+    }
+    out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(to) - out.data()));
+    return out;
+}
+
+std::size_t firstLoneSurrogate(std::wstring_view wide) {
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const auto c = static_cast<char32_t>(wide[i]);
+        if (c < 0xD800 || c >= 0xE000) {
+            if (c > 0x10FFFF) return i;
+            continue;
+        }
+        if (c < 0xDC00 && i + 1 < wide.size() && static_cast<char32_t>(wide[i + 1]) >= 0xDC00 &&
+            static_cast<char32_t>(wide[i + 1]) < 0xE000) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return kAllConverted;
 }
 
 }  // namespace rt

@@ -22,9 +22,28 @@ inline constexpr std::size_t kAllConverted = static_cast<std::size_t>(-1);
 // takes); `out` then holds what came before it.
 [[nodiscard]] std::size_t decodeGbk(std::string_view gbk, std::u32string& out);
 
-enum class Charset { Gbk, Gb18030, Utf8 };
+// Stored is the text Penloom keeps in its own files: GB18030 (2005), except that the euro sign keeps
+// GBK's one byte 0x80 and GBK's code A2E3 its private character, so every text GBK holds keeps its GBK
+// bytes, and every other character (emoji, Hangul, the CJK extensions) has a four-byte code of its own.
+enum class Charset { Gbk, Gb18030, Utf8, Stored };
 
-// Unicode text appended to `out` in the charset. Returns kAllConverted, or the index of the first
+// Stored bytes appended to `out` as Unicode code points. Returns kAllConverted, or the offset of the first
+// byte that begins no character; `out` then holds what came before it.
+[[nodiscard]] std::size_t decodeStored(std::string_view bytes, std::u32string& out);
+
+// The conversions at the control boundary, straight to and from wide text (UTF-16 on Windows).
+// Each byte that begins no character reads as '?', as a damaged text always has.
+[[nodiscard]] std::wstring storedToWide(std::string_view bytes);
+// Every character has a code, so nothing typed is lost; only a lone surrogate half, which is no
+// character, becomes U+FFFD.
+[[nodiscard]] std::string wideToStored(std::wstring_view wide);
+// The index of the first lone surrogate half, or kAllConverted: for a caller that must refuse rather
+// than store U+FFFD in its place (a file name).
+[[nodiscard]] std::size_t firstLoneSurrogate(std::wstring_view wide);
+
+// Unicode text appended to `out` in the charset. GBK takes the characters GB18030 gives the codes
+// that code page 936 fills with private-use ones (⺁ at FE50 among them) at those same codes, so a
+// text read from the store goes back out in GBK with the bytes it had. Returns kAllConverted, or the index of the first
 // character the charset cannot hold (a surrogate code point never can); `out` then holds what came
 // before it.
 [[nodiscard]] std::size_t encodeText(Charset charset, std::u32string_view text, std::string& out);

@@ -1,4 +1,4 @@
-// Windows builds: code page 936 through the system's converters, local time from the system.
+// Windows builds: the system's code page 936 table, local time from the system.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,22 +12,6 @@ namespace rt {
 
 namespace {
 constexpr UINT kGbk = 936;
-}
-
-std::wstring toWide(std::string_view gbkText) {
-    if (gbkText.empty()) return {};
-    int n = MultiByteToWideChar(kGbk, 0, gbkText.data(), static_cast<int>(gbkText.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(kGbk, 0, gbkText.data(), static_cast<int>(gbkText.size()), out.data(), n);
-    return out;
-}
-
-std::string fromWide(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    int n = WideCharToMultiByte(kGbk, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(kGbk, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-    return out;
 }
 
 std::u16string systemGbkTwoByteCodes() {

@@ -1,10 +1,52 @@
 #include "runtime/text.hpp"
 
+#include "runtime/charsets.hpp"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
 
 namespace rt {
+
+std::wstring toWide(std::string_view stored) { return storedToWide(stored); }
+std::string fromWide(std::wstring_view wide) { return wideToStored(wide); }
+
+std::size_t charLengthAt(std::string_view text, std::size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80 || i + 1 >= text.size()) return 1;
+    auto digit = [&text](std::size_t k) { return text[k] >= '0' && text[k] <= '9'; };
+    if (b >= 0x81 && b <= 0xFE && i + 3 < text.size() && digit(i + 1) && static_cast<unsigned char>(text[i + 2]) >= 0x81 &&
+        static_cast<unsigned char>(text[i + 2]) <= 0xFE && digit(i + 3)) {
+        return 4;
+    }
+    return 2;
+}
+
+std::u32string codePoints(std::wstring_view wide) {
+    std::u32string out;
+    out.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        auto c = static_cast<char32_t>(wide[i]);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && static_cast<char32_t>(wide[i + 1]) >= 0xDC00 &&
+            static_cast<char32_t>(wide[i + 1]) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00);
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string characterForMessage(char32_t c) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    std::string out = gbk(u8"“");
+    if (!(c >= 0xD800 && c < 0xE000) && c <= 0x10FFFF && c >= 0x20) {
+        std::wstring one;
+        appendCodePoint(one, c);
+        out += fromWide(one);
+    }
+    return out + gbk(u8"”（") + code + gbk(u8"）");
+}
 
 std::string gbk(std::string_view utf8) {
     // Through UTF-16, as the rest of the boundary conversions go.
@@ -146,13 +188,13 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
-    // Step over whole GBK characters so a match never starts on a trail byte.
+    // Step over whole characters so a match never starts inside one.
     while (pos < text.size()) {
         if (text.compare(pos, from.size(), from) == 0) {
             out.append(to);
             pos += from.size();
         } else {
-            std::size_t step = (static_cast<unsigned char>(text[pos]) >= 0x80 && pos + 1 < text.size()) ? 2 : 1;
+            const std::size_t step = charLengthAt(text, pos);
             out.append(text.substr(pos, step));
             pos += step;
         }
@@ -204,7 +246,7 @@ std::string cutAtCharBoundary(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return std::string(text);
     std::size_t i = 0;
     while (i < maxBytes) {
-        std::size_t step = static_cast<unsigned char>(text[i]) >= 0x80 ? 2 : 1;
+        const std::size_t step = charLengthAt(text, i);
         if (i + step > maxBytes) break;
         i += step;
     }

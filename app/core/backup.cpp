@@ -1,5 +1,6 @@
 #include "app/core/app.hpp"
 #include "app/core/backup_logic.hpp"
+#include "runtime/charsets.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/services.hpp"
@@ -19,10 +20,23 @@ void BackupChapterFiles(Penloom& app) {
     (void)rt::createFolder(app.path("\\小说文件备份"));
     const auto batch = app.path("\\复制文件.bat");
     rt::UniqueKernelHandle interpreter;
-    const bool written = rt::writeFileReplacing(batch, core::backupBatchLine(rt::commandPathText(app.programDir())));
+    const std::optional<std::string> folder = rt::commandPathText(app.programDir());
+    const bool written = folder && rt::writeFileReplacing(batch, core::backupBatchLine(*folder));
     if (written) interpreter = rt::runBatchHidden(app.programDir(), batch.filename().wstring());
     if (interpreter) {
         (void)app.ui().messageBox(rt::gbk(u8"小说文件备份成功"), "", rt::kMbOk);
+    } else if (!folder) {
+        // The batch is read as GBK: a folder name it cannot hold would copy nothing, or elsewhere.
+        const std::u32string path = rt::codePoints(app.programDir().wstring());
+        std::string ignored;
+        const std::size_t bad = rt::encodeText(rt::Charset::Gbk, path, ignored);
+        (void)app.ui().messageBox(rt::gbk(u8"小说文件备份失败：程序所在文件夹的路径里有 GBK 编码写不下的字符 ") +
+                                      (bad < path.size() ? rt::characterForMessage(path[bad]) : std::string()) +
+                                      rt::gbk(u8"，复制文件.bat 无法写出这个路径：\r\n") +
+                                      rt::fromWide(app.programDir().wstring()) +
+                                      rt::gbk(u8"\r\n\r\n章节文件仍在“小说文件”文件夹中，可以手工复制；"
+                                              u8"把程序文件夹改成中文或英文名称后，备份就能照常进行。"),
+                                  rt::gbk(u8"警告"), rt::kMbOkExclamation);
     } else {
         // Never "done" when nothing could even start copying.
         (void)app.ui().messageBox(rt::gbk(u8"小说文件备份失败：无法写入或运行复制文件.bat。\r\n\r\n章节文件仍在“小说文件”文件夹中，可以手工复制。"),

@@ -9,17 +9,25 @@ namespace core {
 
 std::size_t countCharacters(std::string_view gbk) {
     // One pass doing what the three steps do in turn: drop spaces, drop CR LF pairs of what is left
-    // (left to right, as replacing every occurrence does), then walk with the lead-byte rule.
+    // (left to right, as replacing every occurrence does), then walk with the lead-byte rule, where a
+    // four-byte character (lead, digit, lead, digit: an emoji, Hangul, a rare Chinese character) counts
+    // once. Its second pair is counted as a pair would be and taken back once its last byte is seen.
+    enum class Four { None, Lead, LeadDigit, Third } four = Four::None;
+    auto isLead = [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };
+    auto isDigit = [](unsigned char b) { return b >= '0' && b <= '9'; };
     std::size_t count = 0;
     bool skipNext = false;
     bool pendingCr = false;
     auto walk = [&](unsigned char b) {
         if (skipNext) {
             skipNext = false;
+            if (four == Four::Third && isDigit(b)) --count;
+            four = four == Four::Lead && isDigit(b) ? Four::LeadDigit : Four::None;
             return;
         }
         ++count;
         skipNext = b >= 0x80;
+        four = four == Four::LeadDigit && isLead(b) ? Four::Third : isLead(b) ? Four::Lead : Four::None;
     };
     const std::size_t n = gbk.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -27,7 +35,13 @@ std::size_t countCharacters(std::string_view gbk) {
         // Most of a chapter is two-byte characters: take one whole when nothing is pending and its
         // second byte is neither removed nor the start of a pair that is.
         if (b >= 0x80 && !skipNext && !pendingCr && i + 1 < n && gbk[i + 1] != ' ' && gbk[i + 1] != '\r') {
-            ++count;
+            const auto t = static_cast<unsigned char>(gbk[i + 1]);
+            if (four == Four::LeadDigit && isLead(b) && isDigit(t)) {
+                four = Four::None;  // the end of a four-byte character already counted
+            } else {
+                ++count;
+                four = isLead(b) && isDigit(t) ? Four::LeadDigit : Four::None;
+            }
             ++i;
             continue;
         }

@@ -9,8 +9,9 @@
 
 namespace core {
 
-// Characters of a GBK text as the count caption shows them: half-width spaces and CR LF pairs
-// do not count; a byte of 0x80 or above counts once together with the byte after it.
+// Characters of a stored text as the count caption shows them: half-width spaces and CR LF pairs
+// do not count; a byte of 0x80 or above counts once together with the byte after it, and a
+// four-byte character counts once.
 [[nodiscard]] std::size_t countCharacters(std::string_view gbk);
 
 // Window size changed. W and H are the outer size and every value is in 96-dpi design pixels;

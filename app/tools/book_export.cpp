@@ -69,11 +69,13 @@ std::u32string_view trimLeadingSpaces(std::u32string_view s) {
     return s.substr(i);
 }
 
-// GBK for the report only: a character GBK lacks shows as '?'.
+// Stored text for the report; only what is no character at all (a surrogate) shows as U+FFFD.
 std::string shownName(std::u32string_view name) {
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (rt::encodeText(rt::Charset::Gbk, name.substr(i, 1), out) != rt::kAllConverted) out += '?';
+        if (rt::encodeText(rt::Charset::Stored, name.substr(i, 1), out) != rt::kAllConverted) {
+            (void)rt::encodeText(rt::Charset::Stored, U"\uFFFD", out);
+        }
     }
     return out;
 }
@@ -163,9 +165,9 @@ BookExport exportBook(std::span<const ExportChapter> chapters, ExportEncoding en
         }
         name.clear();
         text.clear();
-        std::size_t bad = rt::decodeGbk(trimmed, name);
+        std::size_t bad = rt::decodeStored(trimmed, name);
         const bool badName = bad != rt::kAllConverted;
-        if (!badName) bad = rt::decodeGbk(c.text, text);
+        if (!badName) bad = rt::decodeStored(c.text, text);
         if (bad != rt::kAllConverted) {
             const std::string_view where = badName ? trimmed : c.text;
             book.problem({.kind = ExportProblem::Kind::Undecodable, .chapter = index, .name = shown, .inName = badName,

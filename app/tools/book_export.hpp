@@ -1,7 +1,7 @@
 #pragma once
 // The whole book, or some of its chapters, as one text file in the encoding the author chooses. Each
 // chapter is its name on a line of its own, a blank line, then its text; a blank line separates the
-// chapters; every line ends with CR LF. A character the encoding cannot hold, bytes that are no GBK
+// chapters; every line ends with CR LF. A character the encoding cannot hold, bytes that are no stored
 // character and a text the store could not read are never written as something else or left out:
 // the export then holds no bytes and says which chapters hold what.
 #include <cstddef>
@@ -14,7 +14,7 @@ namespace core {
 
 enum class ExportEncoding { Gbk, Gb18030, Utf8Bom };
 
-// A chapter as the store holds it: GBK bytes. `damaged`: the store could not read its text.
+// A chapter as the store holds it: stored bytes (GB18030). `damaged`: the store could not read its text.
 struct ExportChapter {
     std::string_view name, text;
     bool damaged = false;
@@ -27,12 +27,12 @@ struct UnicodeChapter {
 struct ExportProblem {
     enum class Kind {
         Unmappable,   // a character the encoding cannot hold
-        Undecodable,  // bytes that begin no GBK character
+        Undecodable,  // bytes that begin no stored character
         Damaged,      // the store could not read the text
     };
     Kind kind = Kind::Unmappable;
     std::size_t chapter = 0;  // place in the export, from 0
-    std::string name{};       // GBK, as the chapter list shows it
+    std::string name{};       // stored text, as the chapter list shows it
     bool inName = false;      // in the chapter's name rather than its text
     char32_t character = 0;   // Unmappable: the first such character
     std::size_t offset = 0;   // Undecodable: where the bytes begin, in the name or the text

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/text.hpp"
+
 namespace core {
 
 namespace {
@@ -11,7 +13,7 @@ constexpr std::string_view kEllipsis = "\xA1\xAD";  // … in GBK
 bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 // Bytes of the character at i; a leading byte with nothing after it stands alone.
-std::size_t charLength(std::string_view s, std::size_t i) { return isLead(s[i]) && i + 1 < s.size() ? 2 : 1; }
+std::size_t charLength(std::string_view s, std::size_t i) { return rt::charLengthAt(s, i); }
 
 // A search text ending in a leading byte without its partner would match half of a text's character.
 bool endsInLoneLead(std::string_view what) {

@@ -21,17 +21,24 @@ constexpr std::size_t kLinesPerChapter = 20;
 constexpr std::size_t kMaxRows = 2000;      // a list of more lines than this helps nobody find anything
 constexpr std::size_t kLongestSelectionTaken = 64;
 
-// The editor counts one UTF-16 unit per GBK character: GBK holds only characters of the basic plane.
-int unitsBefore(std::string_view gbk, std::size_t at) {
+// The editor counts UTF-16 units: one for a two-byte character, one or two for a four-byte one.
+int unitsBefore(std::string_view text, std::size_t at) {
     int units = 0;
-    for (std::size_t i = 0; i < at && i < gbk.size(); ++units)
-        i += static_cast<unsigned char>(gbk[i]) >= 0x80 && i + 1 < gbk.size() ? 2 : 1;
+    for (std::size_t i = 0; i < at && i < text.size();) {
+        const std::size_t length = rt::charLengthAt(text, i);
+        units += static_cast<int>(rt::utf16UnitsOf(text, i, length));
+        i += length;
+    }
     return units;
 }
 
-std::size_t bytesAt(std::string_view gbk, int units) {
+std::size_t bytesAt(std::string_view text, int units) {
     std::size_t i = 0;
-    for (int u = 0; u < units && i < gbk.size(); ++u) i += static_cast<unsigned char>(gbk[i]) >= 0x80 && i + 1 < gbk.size() ? 2 : 1;
+    for (int u = 0; u < units && i < text.size();) {
+        const std::size_t length = rt::charLengthAt(text, i);
+        u += static_cast<int>(rt::utf16UnitsOf(text, i, length));
+        i += length;
+    }
     return i;
 }
 

@@ -17,7 +17,7 @@ HistoryWindow::HistoryWindow(Penloom& app, std::function<void(const std::string&
 void HistoryWindow::created() {
     loaded_ = rt::readFile(app_.path("\\歌曲目录.gq"));
     charset_ = core::songListCharset(loaded_);
-    if (charset_ == core::SongListCharset::Gbk) {
+    if (charset_ == core::SongListCharset::Stored) {
         control(u8"编辑框1").setText(loaded_);
     } else {
         const std::wstring text = rt::decodeUtf8(core::withoutByteOrderMark(loaded_));
@@ -27,15 +27,15 @@ void HistoryWindow::created() {
 
 bool HistoryWindow::canClose() {
     // UTF-8 holds every character.
-    if (!edited() || charset_ != core::SongListCharset::Gbk) return true;
+    if (!edited() || charset_ != core::SongListCharset::Stored) return true;
     const ListText text = listText();
     if (text.unspelt < 0) return true;
-    // Written now, the line would come back as question marks and name no file: the author fixes it first.
+    // Written now, the line would name no file: the author fixes it first.
     HWND box = control(u8"编辑框1").hwnd();
     SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(text.unspelt), static_cast<LPARAM>(text.unspelt + text.unspeltLength));
     SendMessageW(box, EM_SCROLLCARET, 0, 0);
-    app_.ui().messageBox(rt::gbk(u8"选中的这一行里有歌曲列表无法保存的文字（例如韩文或表情符号），"
-                                 u8"也找不到这个文件的短文件名。\r\n\r\n请修改或删除这一行，再关闭历史管理。"),
+    app_.ui().messageBox(rt::gbk(u8"选中的这一行里有不完整的字符（半个代理对，常见于截断的表情符号），"
+                                 u8"歌曲列表无法保存它，也找不到这个文件的短文件名。\r\n\r\n请修改或删除这一行，再关闭历史管理。"),
                          rt::gbk(u8"警告"), rt::kMbOkExclamation);
     control(u8"编辑框1").focus();
     return false;
@@ -54,7 +54,7 @@ std::wstring HistoryWindow::boxText() {
 }
 
 std::string HistoryWindow::fileBytes() {
-    if (charset_ == core::SongListCharset::Gbk) return listText().bytes;
+    if (charset_ == core::SongListCharset::Stored) return listText().bytes;
     const std::wstring all = boxText();
     // Emptied, the list is a file of no bytes, whatever form it had.
     if (all.empty()) return {};

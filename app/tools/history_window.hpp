@@ -21,8 +21,8 @@ private:
     void writeBack();
     [[nodiscard]] bool edited();
 
-    // The box's text as the song list can hold it: a line GBK cannot spell goes in by its file's short
-    // path. `unspelt` is where the first line that can go in neither way begins (in the box's
+    // The box's text as the song list can hold it: a line with half a surrogate pair in it goes in by
+    // its file's short path. `unspelt` is where the first line that can go in neither way begins (in the box's
     // characters), -1 when there is none; such a line is in `bytes` as the conversion leaves it.
     struct ListText {
         std::string bytes;
@@ -38,7 +38,7 @@ private:
     Penloom& app_;
     std::function<void(const std::string&)> save_;
     std::string loaded_;  // the file's bytes as read, written back as they were when the box is unchanged
-    core::SongListCharset charset_ = core::SongListCharset::Gbk;  // written back in the form it was read
+    core::SongListCharset charset_ = core::SongListCharset::Stored;  // written back in the form it was read
 };
 
 }  // namespace app

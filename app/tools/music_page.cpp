@@ -3,6 +3,7 @@
 #include "app/core/web_settings.hpp"
 #include "app/tools/history_window.hpp"
 #include "app/tools/song_list.hpp"
+#include "runtime/charsets.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/dialogs.hpp"
@@ -16,32 +17,23 @@ namespace {
 constexpr int kEnter = 13;
 constexpr std::u8string_view kSongFilter = u8"音乐文件（*.mp3）|*.mp3";
 
-bool spellsInGbk(const std::wstring& text) {
-    BOOL lossy = FALSE;
-    const int n = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                      nullptr, &lossy);
-    return (n > 0 || text.empty()) && !lossy;
-}
-
 }  // namespace
 
 std::optional<std::string> listableSongPath(const std::wstring& path) {
-    if (spellsInGbk(path)) return rt::fromWide(path);
+    if (rt::firstLoneSurrogate(path) == rt::kAllConverted) return rt::fromWide(path);
+    // A name with half a character in it (another program's doing) is found by its short form.
     std::wstring shortPath(32768, L'\0');
     const DWORD n = GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
     if (n == 0 || n >= shortPath.size()) return std::nullopt;
     shortPath.resize(n);
-    if (shortPath == path || !spellsInGbk(shortPath)) return std::nullopt;
+    if (shortPath == path || rt::firstLoneSurrogate(shortPath) != rt::kAllConverted) return std::nullopt;
     return rt::fromWide(shortPath);
 }
 
 std::vector<std::string> songListItems(std::string_view fileBytes) {
-    if (core::songListCharset(fileBytes) == core::SongListCharset::Gbk) return core::songListItems(fileBytes);
+    if (core::songListCharset(fileBytes) == core::SongListCharset::Stored) return core::songListItems(fileBytes);
     std::vector<std::string> items = core::songListItems(core::withoutByteOrderMark(fileBytes));
-    for (std::string& item : items) {
-        const std::wstring wide = rt::decodeUtf8(item);
-        item = listableSongPath(wide).value_or(rt::fromWide(wide));
-    }
+    for (std::string& item : items) item = rt::fromWide(rt::decodeUtf8(item));
     return items;
 }
 
@@ -68,9 +60,10 @@ void MusicPage::按钮_打开_clicked() {
     if (chosen.empty()) return;
     const std::optional<std::string> path = listableSongPath(chosen);
     if (!path) {
-        app_.ui().messageBox(rt::gbk(u8"这首歌的文件名里有歌曲列表无法保存的文字，没有加入列表：\r\n") +
-                                 rt::fromWide(chosen) +
-                                 rt::gbk(u8"\r\n\r\n请把文件改成中文或英文名称后再打开。"),
+        app_.ui().messageBox(rt::gbk(u8"这首歌的文件名里有不完整的字符 ") +
+                                 rt::characterForMessage(chosen[rt::firstLoneSurrogate(chosen)]) +
+                                 rt::gbk(u8"，歌曲列表无法保存它，没有加入列表：\r\n") + rt::fromWide(chosen) +
+                                 rt::gbk(u8"\r\n\r\n请给文件改一个名称后再打开。"),
                              rt::gbk(u8"警告"), rt::kMbOkExclamation);
         return;
     }
@@ -79,8 +72,8 @@ void MusicPage::按钮_打开_clicked() {
     window_.control(u8"列表框1").addItem(*path);
     // A list saved from an editor as UTF-8 gets the song in UTF-8 too, its whole name kept.
     const std::string before = rt::readFile(app_.path("\\歌曲目录.gq"));
-    const bool gbkList = core::songListCharset(before) == core::SongListCharset::Gbk;
-    writeSongList(core::appendSong(before, gbkList ? *path : rt::encodeUtf8(chosen)));
+    const bool storedList = core::songListCharset(before) == core::SongListCharset::Stored;
+    writeSongList(core::appendSong(before, storedList ? *path : rt::encodeUtf8(chosen)));
 }
 
 void MusicPage::列表框1_selectionChanged() { window_.control(u8"音乐目录").setText(selectedText()); }

@@ -9,11 +9,11 @@
 
 namespace app {
 
-// A song's path as the song list can keep it: GBK, or the short form where GBK cannot spell the name;
-// nothing when neither will do.
+// A song's path as the song list keeps it (stored text, every character kept); the short form where
+// the name holds half a surrogate pair, which is no character; nothing when neither will do.
 [[nodiscard]] std::optional<std::string> listableSongPath(const std::wstring& path);
-// The song list's items, top to bottom, as the list and the player take them (GBK): a list saved as
-// UTF-8 is converted line by line, a name GBK cannot spell by its short path.
+// The song list's items, top to bottom, as the list and the player take them (stored text): a list
+// saved as UTF-8 is converted line by line.
 [[nodiscard]] std::vector<std::string> songListItems(std::string_view fileBytes);
 
 // Page 2 of 软件主界面: the local MP3 player with the song list 歌曲目录.gq, and the online music page.

@@ -32,11 +32,11 @@ SongListCharset songListCharset(std::string_view fileBytes) {
     for (std::size_t i = 0; i < fileBytes.size();) {
         char32_t cp = 0;
         const std::size_t len = rt::utf8CharacterAt(fileBytes, i, cp);
-        if (len == 0 || len == 2) return SongListCharset::Gbk;
+        if (len == 0 || len == 2) return SongListCharset::Stored;
         wide = wide || len > 2;
         i += len;
     }
-    return wide ? SongListCharset::Utf8 : SongListCharset::Gbk;
+    return wide ? SongListCharset::Utf8 : SongListCharset::Stored;
 }
 
 std::string_view withoutByteOrderMark(std::string_view fileBytes) {

@@ -1,5 +1,7 @@
 #include "runtime/win/services.hpp"
 
+#include "runtime/charsets.hpp"
+
 #include <shellapi.h>
 #include <uxtheme.h>
 
@@ -270,18 +272,23 @@ bool waitPumping(HANDLE process, int timeoutMs) {
     }
 }
 
-std::string commandPathText(const std::filesystem::path& path) {
-    std::wstring wide = path.wstring();
-    BOOL lossy = FALSE;
-    int n = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                &lossy);
-    if (n > 0 && !lossy && GetACP() == 936) return fromWide(wide);
+std::optional<std::string> commandPathText(const std::filesystem::path& path) {
+    // The interpreter reads the batch in the system's code page: strict GBK, never a '?' in a path.
+    auto inGbk = [](std::wstring_view wide) -> std::optional<std::string> {
+        std::string out;
+        if (encodeText(Charset::Gbk, codePoints(wide), out) != kAllConverted) return std::nullopt;
+        return out;
+    };
+    const std::wstring wide = path.wstring();
+    if (GetACP() == 936) {
+        if (auto text = inGbk(wide)) return text;
+    }
     DWORD len = GetShortPathNameW(wide.c_str(), nullptr, 0);
-    if (len == 0) return fromWide(wide);
+    if (len == 0) return std::nullopt;
     std::wstring shortPath(len, L'\0');
     len = GetShortPathNameW(wide.c_str(), shortPath.data(), len);
     shortPath.resize(len);
-    return fromWide(shortPath);
+    return inGbk(shortPath);
 }
 
 void setVisualStyle(int code) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,9 @@ void setShellOpenHook(std::function<void(const std::wstring&)> hook);
 // Waits for a process while the program's windows keep working; false on time-out.
 bool waitPumping(HANDLE process, int timeoutMs);
 // GBK text of a path that the command interpreter can read in this locale: the long form when
-// it survives code page 936 and the system's code page is 936, else the short 8.3 form.
-[[nodiscard]] std::string commandPathText(const std::filesystem::path& path);
+// GBK holds it and the system's code page is 936, else the short 8.3 form; nothing when neither
+// can be written in GBK (a folder named with Hangul or an emoji on a volume without short names).
+[[nodiscard]] std::optional<std::string> commandPathText(const std::filesystem::path& path);
 
 // Themed standard controls; code 2 in the application, 1 in the installer.
 void setVisualStyle(int code);

@@ -165,7 +165,7 @@ TEST(BookExport, ACharacterGbkCannotHoldIsReportedPerChapterAndNothingIsWritten)
     EXPECT_FALSE(r.problems[0].inName);
     EXPECT_EQ(r.problems[0].character, U'\U00020000') << "the first such character";
     EXPECT_EQ(r.problems[1].chapter, 2u);
-    EXPECT_EQ(r.problems[1].name, gbk(u8"丙") + "?") << "shown in the report only";
+    EXPECT_EQ(r.problems[1].name, gbk(u8"丙𠀀")) << "the report names the chapter as the list shows it";
     EXPECT_TRUE(r.problems[1].inName);
 
     const std::string report = core::problemReport(r, ExportEncoding::Gbk);
@@ -185,6 +185,25 @@ TEST(BookExport, Gb18030WritesWhatGbkLacksInFourBytesAndUtf8InItsOwn) {
     ASSERT_TRUE(u.ok());
     EXPECT_EQ(u.bytes, "\xEF\xBB\xBF\xE4\xB9\x99\r\n\r\nx\xF0\xA0\x80\x80y\r\n");
     EXPECT_EQ(u.characters, 3u);
+}
+
+TEST(BookExport, AStoredFourByteCharacterGoesOutAsItselfAndGbkNamesIt) {
+    // 한😀 as the store holds them since every typed character is kept, in a chapter named 𠮷.
+    const std::string name = "\x95\x34\xB2\x35", text = "a\x83\x36\x84\x33\x94\x39\xFC\x36";
+    const std::vector<Stored> book = {{name, text}};
+    const auto gb = exportStored(book, ExportEncoding::Gb18030);
+    ASSERT_TRUE(gb.ok());
+    EXPECT_EQ(gb.bytes, name + "\r\n\r\n" + text + "\r\n");
+    const auto u = exportStored(book, ExportEncoding::Utf8Bom);
+    ASSERT_TRUE(u.ok());
+    EXPECT_EQ(u.bytes, "\xEF\xBB\xBF\xF0\xA0\xAE\xB7\r\n\r\na\xED\x95\x9C\xF0\x9F\x98\x80\r\n");
+    EXPECT_EQ(u.characters, 3u) << "one each, as the count label counts them";
+    const auto g = exportStored(book, ExportEncoding::Gbk);
+    ASSERT_EQ(g.problems.size(), 1u);
+    EXPECT_EQ(g.problems[0].kind, ExportProblem::Kind::Unmappable);
+    EXPECT_TRUE(g.problems[0].inName);
+    EXPECT_EQ(g.problems[0].character, U'\U00020BB7');
+    EXPECT_EQ(g.problems[0].name, name);
 }
 
 TEST(BookExport, BytesThatAreNoGbkAndDamagedTextsAreRefusedInEveryEncoding) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/charsets.hpp"
+#include "runtime/text.hpp"
 
 namespace {
 
@@ -131,7 +132,6 @@ TEST(Charsets, GbkCannotHoldWhatItLacks) {
         {U"a\u4E2D\U00020000b", 2, "a\xD6\xD0"},
         {U"\u00C0", 0, ""},     // À
         {U"\uAC00", 0, ""},     // Hangul
-        {U"\u1E3F", 0, ""},
         {std::u32string(1, 0xD800), 0, ""},
         {std::u32string(1, 0x110000), 0, ""},
     };
@@ -139,6 +139,18 @@ TEST(Charsets, GbkCannotHoldWhatItLacks) {
         std::string out;
         EXPECT_EQ(rt::encodeText(Charset::Gbk, c.text, out), c.at);
         EXPECT_EQ(out, c.before);
+    }
+}
+
+TEST(Charsets, GbkWritesTheCharactersGb18030ReadsAtItsPrivateCodesAtThoseCodes) {
+    // A chapter stored as FE50 reads as ⺁; exported as GBK it is FE50 again, as before.
+    struct Case {
+        char32_t u;
+        const char* bytes;
+    };
+    for (const Case& c : {Case{0x2E81, "\xFE\x50"}, Case{0x3473, "\xFE\x55"}, Case{0x1E3F, "\xA8\xBC"}, Case{0x01F9, "\xA8\xBF"},
+                          Case{0x20AC, "\x80"}}) {
+        EXPECT_EQ(enc(Charset::Gbk, std::u32string(1, c.u)), c.bytes) << std::hex << static_cast<unsigned>(c.u);
     }
 }
 
@@ -216,6 +228,116 @@ TEST(Charsets, Utf8HoldsEveryCharacterButNoSurrogate) {
         std::string out;
         EXPECT_EQ(rt::encodeText(c, std::u32string{U'x', 0xDC00}, out), 1u);
         EXPECT_EQ(out, "x");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring wide(std::u32string_view text) {
+    std::wstring out;
+    for (char32_t c : text) rt::appendCodePoint(out, c);
+    return out;
+}
+
+// What the store, the chapter files and every file of ours hold: each case in both directions.
+TEST(StoredText, KeepsEveryCharacterAndGivesGbkTextItsGbkBytes) {
+    struct Case {
+        const char* what;
+        std::u32string_view text;
+        std::string_view bytes;
+    };
+    const Case cases[] = {
+        {"ASCII", U"Chapter 1\r\n\tab", "Chapter 1\r\n\tab"},
+        {"GBK Chinese", U"\u7B2C\u4E00\u7AE0 \u98CE\u8D77\u3000", "\xB5\xDA\xD2\xBB\xD5\xC2 \xB7\xE7\xC6\xF0\xA1\xA1"},
+        {"the euro sign keeps GBK's one byte", U"\u20AC5", "\x80" "5"},
+        {"code page 936's user-defined area", U"\uE000\uE233", "\xAA\xA1\xAF\xFE"},
+        {"GBK's symbols, kana and Latin letters", U"\u2460\u3042\u00E9", "\xA2\xD9\xA4\xA2\xA8\xA6"},
+        {"a radical GB18030 gives the code 936 fills with a private one", U"\u2E81", "\xFE\x50"},
+        {"a CJK extension A character at such a code", U"\u3473", "\xFE\x55"},
+        {"the private character 936 had there moves to four bytes", U"\uE815", "\x83\x36\xC9\x34"},
+        {"an emoji", U"\U0001F600", "\x94\x39\xFC\x36"},
+        {"Hangul", U"\uD55C\uAE00", "\x83\x36\x84\x33\x82\x38\x84\x37"},
+        {"CJK extension B", U"\u5409\U00020BB7", "\xBC\xAA\x95\x34\xB2\x35"},
+        {"the last character there is", U"\U0010FFFF", "\xE3\x32\x9A\x35"},
+        {"a four-byte code of the BMP", U"\u00C0", "\x81\x30\x86\x38"},
+        {"mixed", U"a\u4E2D\U0001F600b\uD55C", "a\xD6\xD0\x94\x39\xFC\x36" "b\x83\x36\x84\x33"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes;
+        EXPECT_EQ(rt::encodeText(Charset::Stored, c.text, bytes), kAllConverted) << c.what;
+        EXPECT_EQ(bytes, c.bytes) << c.what;
+        EXPECT_EQ(rt::wideToStored(wide(c.text)), c.bytes) << c.what;
+        std::u32string back;
+        EXPECT_EQ(rt::decodeStored(c.bytes, back), kAllConverted) << c.what;
+        EXPECT_EQ(back, c.text) << c.what;
+        EXPECT_EQ(rt::storedToWide(c.bytes), wide(c.text)) << c.what;
+    }
+}
+
+TEST(StoredText, EveryGbkTextKeepsItsBytesThroughTheEditorAndBack) {
+    // Every two-byte code read and written back, as a chapter opened and saved again.
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            ASSERT_EQ(rt::wideToStored(rt::storedToWide(code)), code) << std::hex << lead << trail;
+            // And where GB18030 does not read the code as a character of its own, the same character as GBK.
+            std::u32string gbk;
+            ASSERT_EQ(rt::decodeGbk(code, gbk), kAllConverted);
+            const std::wstring shown = rt::storedToWide(code);
+            if (shown != wide(gbk)) {
+                EXPECT_EQ(rt::wideToStored(wide(gbk)).size(), 4u) << std::hex << lead << trail;
+            }
+        }
+    }
+    EXPECT_EQ(rt::wideToStored(rt::storedToWide("\x80")), "\x80");
+}
+
+TEST(StoredText, EveryCharacterTakesItsOwnCodeAndComesBack) {
+    std::set<std::string> codes;
+    for (char32_t u = 0; u < 0x110000; u = u < 0x10000 ? u + 1 : u + 97) {
+        if (u >= 0xD800 && u < 0xE000) continue;
+        const std::string b = rt::wideToStored(wide(std::u32string(1, u)));
+        ASSERT_FALSE(b.empty());
+        EXPECT_TRUE(codes.insert(b).second) << std::hex << static_cast<unsigned>(u);
+        std::u32string back;
+        ASSERT_EQ(rt::decodeStored(b, back), kAllConverted) << std::hex << static_cast<unsigned>(u);
+        ASSERT_EQ(back, std::u32string(1, u));
+    }
+    // A2E3 keeps GBK's private character: GB18030 gives it the euro sign, which GBK has at 0x80.
+    EXPECT_EQ(rt::storedToWide("\xA2\xE3"), L"\uE76C");
+}
+
+TEST(StoredText, WhatIsNoCharacterIsMarkedNotDropped) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        // A lone surrogate half (pasted from a broken source) is no character: U+FFFD, and the rest stays.
+        const std::wstring lone = std::wstring(L"a") + static_cast<wchar_t>(0xD83D) + L"b" + static_cast<wchar_t>(0xDE00);
+        EXPECT_EQ(rt::wideToStored(lone), "a\x84\x31\xA4\x37" "b\x84\x31\xA4\x37");
+        EXPECT_EQ(rt::firstLoneSurrogate(lone), 1u);
+        EXPECT_EQ(rt::firstLoneSurrogate(wide(U"a\U0001F600")), kAllConverted);
+    }
+    // Bytes that begin no character read as '?' each, as a damaged text always has; the rest reads on.
+    struct Case {
+        std::string bytes;
+        std::wstring shown;
+        std::size_t at;
+    };
+    const Case cases[] = {
+        {"\xFF" "a", L"?a", 0},
+        {"ab\x81", L"ab?", 2},                         // a lead byte at the end
+        {"\x81\x30\x81", L"?0?", 0},                   // a four-byte code cut short
+        {"\x81\x30\x20\x30", L"?0 0", 0},              // not a four-byte code
+        {"\x84\x31\xA5\x30", L"?1?0", 0},              // past the BMP's codes, before the supplementary ones
+        {"\xE3\x32\x9A\x36", L"?2?6", 0},              // past U+10FFFF
+        {"\xFE\x39\xFE\x39", L"?9?9", 0},
+        {"\xD6\xD0\x81\x7F", L"\u4E2D?\x7F", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rt::storedToWide(c.bytes), c.shown);
+        std::u32string out;
+        EXPECT_EQ(rt::decodeStored(c.bytes, out), c.at);
     }
 }
 

@@ -37,17 +37,17 @@ TEST(SongList, AListSavedAsUtf8IsToldFromOurGbk) {
         SongListCharset charset;
         const char* why;
     } cases[] = {
-        {"", SongListCharset::Gbk, "no file"},
-        {"D:\\a.mp3\r\n", SongListCharset::Gbk, "ASCII reads the same either way"},
-        {"D:\\\xD2\xF4\xC0\xD6\\\xC7\xE7\xCC\xEC.mp3\r\n", SongListCharset::Gbk, "GBK 音乐\\晴天"},
-        {"D:\\\xC2\xB7.mp3\r\n", SongListCharset::Gbk, "GBK 路, which is also UTF-8 for a middle dot"},
-        {"D:\\\xC1\xAA\xCD\xA8.mp3\r\n", SongListCharset::Gbk, "GBK 联通"},
+        {"", SongListCharset::Stored, "no file"},
+        {"D:\\a.mp3\r\n", SongListCharset::Stored, "ASCII reads the same either way"},
+        {"D:\\\xD2\xF4\xC0\xD6\\\xC7\xE7\xCC\xEC.mp3\r\n", SongListCharset::Stored, "GBK 音乐\\晴天"},
+        {"D:\\\xC2\xB7.mp3\r\n", SongListCharset::Stored, "GBK 路, which is also UTF-8 for a middle dot"},
+        {"D:\\\xC1\xAA\xCD\xA8.mp3\r\n", SongListCharset::Stored, "GBK 联通"},
         {"D:\\\xE4\xB8\xAD\xE6\x96\x87.mp3\r\n", SongListCharset::Utf8, "UTF-8 中文"},
         {"D:\\\xEB\x85\xB8\xEB\x9E\x98.mp3\r\nD:\\\xF0\x9F\x8E\xB5.mp3\r\n", SongListCharset::Utf8, "Hangul and an emoji"},
-        {"D:\\\xE4\xB8\xAD\xC3\xA9.mp3\r\n", SongListCharset::Gbk, "a two-byte character among them"},
-        {"D:\\\xE4\xB8.mp3\r\n", SongListCharset::Gbk, "a character cut short"},
-        {"D:\\\xE0\x80\xAF.mp3\r\n", SongListCharset::Gbk, "an overlong form"},
-        {"D:\\\xED\xA0\x80.mp3\r\n", SongListCharset::Gbk, "a surrogate"},
+        {"D:\\\xE4\xB8\xAD\xC3\xA9.mp3\r\n", SongListCharset::Stored, "a two-byte character among them"},
+        {"D:\\\xE4\xB8.mp3\r\n", SongListCharset::Stored, "a character cut short"},
+        {"D:\\\xE0\x80\xAF.mp3\r\n", SongListCharset::Stored, "an overlong form"},
+        {"D:\\\xED\xA0\x80.mp3\r\n", SongListCharset::Stored, "a surrogate"},
         {"\xEF\xBB\xBF", SongListCharset::Utf8WithBom, "a byte-order mark alone"},
         {"\xEF\xBB\xBF" "D:\\a.mp3\r\n", SongListCharset::Utf8WithBom, "a byte-order mark"},
     };

@@ -35,13 +35,29 @@ TEST(Utf8, WideTextRoundTripsAndWhatIsNoCharacterBecomesAReplacement) {
     }
 }
 
-TEST(Gbk, CharactersOutsideGbkBecomeQuestionMarks) {
-    // An emoji has no GBK form; it must not vanish silently or break the text around it.
-    std::string out = fromWide(std::wstring(L"a") + static_cast<wchar_t>(0x1F600) + L"b");
-    ASSERT_GE(out.size(), 3u);
-    EXPECT_EQ(out.front(), 'a');
-    EXPECT_EQ(out.back(), 'b');
-    EXPECT_NE(out.find('?'), std::string::npos);
+TEST(Gbk, CharactersOutsideGbkAreKeptNotTurnedIntoQuestionMarks) {
+    std::wstring typed = L"a";
+    appendCodePoint(typed, 0x1F600);
+    typed += L"\uD55C";
+    appendCodePoint(typed, 0x20BB7);
+    typed += L"b";
+    const std::string stored = fromWide(typed);
+    EXPECT_EQ(stored.find('?'), std::string::npos);
+    EXPECT_EQ(toWide(stored), typed);
+}
+
+TEST(CharLength, WalksWholeCharactersOfEveryLength) {
+    // a, 中, an emoji (four bytes), ①, a lead byte at the end.
+    const std::string text = "a\xD6\xD0\x94\x39\xFC\x36\xA2\xD9\x81";
+    std::vector<std::size_t> lengths;
+    for (std::size_t i = 0; i < text.size(); i += charLengthAt(text, i)) lengths.push_back(charLengthAt(text, i));
+    EXPECT_EQ(lengths, (std::vector<std::size_t>{1, 2, 4, 2, 1}));
+    // A cut never halves the four-byte character.
+    EXPECT_EQ(cutAtCharBoundary(text, 5), "a\xD6\xD0");
+    EXPECT_EQ(cutAtCharBoundary(text, 7), "a\xD6\xD0\x94\x39\xFC\x36");
+    // Nor does a replacement start inside one: 0x39 0xFC 0x36 are bytes of the emoji.
+    EXPECT_EQ(replaceAll(text, "\xFC\x36", "x"), text);
+    EXPECT_EQ(replaceAll(text, "9", "x"), text);
 }
 
 TEST(NumberText, WholeRealsHaveNoDecimals) {

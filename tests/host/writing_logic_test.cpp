@@ -26,6 +26,11 @@ TEST(CountCharacters, FollowsTheSpaceLineBreakAndLeadByteRules) {
         {"\r\r\n\n", 2},                  // one pass: the pair in the middle goes, CR and LF stay
         {"a\rb\nc", 5},                   // lone CR and LF count
         {gbk(u8"第一章　风起\r\n    青萍之末。"), 11},
+        {rt::fromWide(L"\uD55C\uAE00"), 2},   // Hangul: two four-byte characters
+        {"a\x94\x39\xFC\x36" "b", 3},         // an emoji counts once
+        {"\x81\x30 \x81\x30", 1},              // a space removed first joins the four bytes
+        {"\x81\x30\xB0\xA1", 2},               // a lead and a digit followed by a two-byte character
+        {"\x81\x30\x81", 2},                    // cut short
     };
     for (const auto& c : cases) EXPECT_EQ(countCharacters(c.text), c.count) << rt::toUtf8(c.text);
 }
@@ -39,12 +44,15 @@ TEST(CountCharacters, MatchesTheThreeStepsOnRandomBytes) {
     auto literal = [&](const std::string& text) {
         std::string s = removeBytes(removeBytes(text, " "), "\r\n");
         std::size_t n = 0;
-        for (std::size_t i = 0; i < s.size(); ++i, ++n) {
-            if (static_cast<unsigned char>(s[i]) >= 0x80) ++i;
+        auto lead = [&s](std::size_t k) { return k < s.size() && static_cast<unsigned char>(s[k]) >= 0x81 && static_cast<unsigned char>(s[k]) <= 0xFE; };
+        auto digit = [&s](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
+        for (std::size_t i = 0; i < s.size(); ++n) {
+            if (lead(i) && digit(i + 1) && lead(i + 2) && digit(i + 3)) i += 4;
+            else i += static_cast<unsigned char>(s[i]) >= 0x80 ? 2 : 1;
         }
         return n;
     };
-    const char alphabet[] = {' ', '\r', '\n', 'a', '\x80', '\xB0', '\xA1'};
+    const char alphabet[] = {' ', '\r', '\n', 'a', '\x80', '\xB0', '\xA1', '0', '9', '\x81', '\xFE'};
     unsigned x = 12345;
     for (int round = 0; round < 20000; ++round) {
         std::string text;
