@@ -1,5 +1,6 @@
 // What one keystroke costs in a long chapter: the character count over the whole text and the next
-// periodic save of the changed text (trimmed, into the store), for a 500,000-character chapter.
+// periodic save of the changed text (trimmed, into the store), for a 500,000-character chapter; and the
+// conversion between the editor's text and stored bytes that the save and the opening make.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -79,6 +80,23 @@ void BM_Count500k(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(core::countCharacters(text));
 }
 
+// The 100 ms save turns the editor's text into stored bytes, and opening a chapter turns them back: a
+// 500,000-character chapter of Chinese with an emoji, a Hangul syllable and a CJK extension B character
+// every few paragraphs, through our own converter both ways.
+void BM_Convert500k(benchmark::State& state) {
+    std::wstring wide = rt::toWide(chapter(kCharacters));
+    for (std::size_t at = 1000; at < wide.size(); at += 2500) {
+        wide[at] = L'\uD55C';
+        wide.insert(at + 1, L"\U0001F600\U00020BB7");
+    }
+    for (auto _ : state) {
+        const std::string stored = rt::fromWide(wide);
+        const std::wstring back = rt::toWide(stored);
+        if (back.size() != wide.size()) state.SkipWithError("the text changed");
+        benchmark::DoNotOptimize(back.data());
+    }
+}
+
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -94,6 +112,7 @@ public:
 
 BENCHMARK(BM_KeystrokeIn500kChapter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Count500k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert500k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -103,6 +122,7 @@ int main(int argc, char** argv) {
     if (s.count("BM_KeystrokeIn500kChapter/min_time:2.000"))
         bench::reportFigure("editor.keystroke_500k_ms", s["BM_KeystrokeIn500kChapter/min_time:2.000"] * 1e3);
     if (s.count("BM_Count500k")) bench::reportFigure("editor.count_500k_ms", s["BM_Count500k"] * 1e3);
+    if (s.count("BM_Convert500k")) bench::reportFigure("text.convert_500k_ms", s["BM_Convert500k"] * 1e3);
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(workDir(), ec);

@@ -333,8 +333,15 @@ void WritingWindow::newChapter() {
                                    rt::kMbOkExclamation);
         return;
     }
-    const std::filesystem::path file = app_.path("\\小说文件") / rt::toWide(core::chapterFileName(name));
-    if (!rt::writeFileReplacing(file, editorText_)) {
+    const std::filesystem::path folder = app_.path("\\小说文件");
+    const std::filesystem::path file = folder / rt::toWide(core::chapterFileName(name));
+    bool written = rt::writeFileReplacing(file, editorText_);
+    std::error_code ec;
+    if (!written && !std::filesystem::is_directory(folder, ec)) {
+        // Deleted while we run: the folder comes back, as the auto-save folder does.
+        written = rt::createFolder(folder) && rt::writeFileReplacing(file, editorText_);
+    }
+    if (!written) {
         // The record still takes the chapter; the author learns that its text file is missing.
         (void)app_.ui().messageBox(rt::gbk(u8"无法写入章节文件：\r\n") + rt::fromWide(file.wstring()) +
                                        rt::gbk(u8"\r\n\r\n本章内容仍保存在章节数据库中。"),

@@ -406,7 +406,7 @@ const ControlDef kExportControls[] = {
     {.kind = Kind::RadioButton, .name = u8"编码_UTF8", .x = 206, .y = 22, .w = 140, .h = 20, .text = u8"UTF-8（带 BOM）",
      .parent = u8"分组框_编码"},
     {.kind = Kind::Label, .name = u8"标签_编码说明", .x = 14, .y = 48, .w = 336, .h = 16,
-     .text = u8"GBK 与章节库相同；GB18030 和 UTF-8 存得下所有的字符。", .parent = u8"分组框_编码", .textColour = kMuted},
+     .text = u8"GB18030 与章节库相同；GBK 存不下表情符号、韩文等字符。", .parent = u8"分组框_编码", .textColour = kMuted},
     {.kind = Kind::GroupBox, .name = u8"分组框_章节", .x = 12, .y = 90, .w = 356, .h = 282, .text = u8"章节", .textColour = kInk},
     {.kind = Kind::RadioButton, .name = u8"范围_全部", .x = 14, .y = 22, .w = 100, .h = 20, .text = u8"全部章节",
      .parent = u8"分组框_章节"},

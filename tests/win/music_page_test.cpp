@@ -209,24 +209,21 @@ TEST_F(MusicPageTest, MissingAndDamagedSongsShowTheErrorAndStayInTheList) {
     EXPECT_EQ(items().size(), 2u);
 }
 
-TEST_F(MusicPageTest, ANameGbkCannotSpellGoesInByItsShortPathOrNotAtAll) {
+TEST_F(MusicPageTest, ANameOutsideGbkGoesInWholeAndPlays) {
     start();
-    // Hangul and an emoji: no GBK character stands for either.
+    // Hangul and an emoji: the list keeps them in GB18030's four-byte codes, the name as it is.
     const fs::path named = song(L"노래🎵.mp3");
     open(named);
-    const std::wstring shown = caption();
-    if (!boxes.boxes().empty()) {
-        // No short names on this volume: told, and nothing added.
-        EXPECT_NE(boxes.boxes()[0].text.find(L"无法保存"), std::wstring::npos);
-        EXPECT_TRUE(items().empty());
-        EXPECT_FALSE(fs::exists(songFile()));
-        return;
-    }
-    EXPECT_NE(shown, named.wstring());
-    EXPECT_EQ(shown.find(L"노래"), std::wstring::npos);
-    EXPECT_TRUE(fs::equivalent(fs::path(shown), named));
-    EXPECT_EQ(readBytes(songFile()), rt::fromWide(shown) + "\r\n");
-    EXPECT_EQ(player().url(), shown);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(caption(), named.wstring());
+    EXPECT_EQ(player().url(), named.wstring());
+    const std::string file = readBytes(songFile());
+    EXPECT_TRUE(file.ends_with("\x82\x38\xDD\x35\x82\x39\xFC\x33\x94\x39\xC1\x39.mp3\r\n")) << ::testing::PrintToString(file);
+    click(u8"按钮_音乐");
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items()[0], named.wstring()) << "read back as the same name";
+    EXPECT_TRUE(pumpUntil([&] { return player().playState() == rt::kPlayPlaying || player().failed(); }, 10000));
+    EXPECT_FALSE(player().failed());
 }
 
 TEST_F(MusicPageTest, AListSavedAsUtf8ByAnEditorIsReadPlayedAndAddedToInUtf8) {
@@ -238,7 +235,7 @@ TEST_F(MusicPageTest, AListSavedAsUtf8ByAnEditorIsReadPlayedAndAddedToInUtf8) {
     const Items shown = items();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], a.wstring()) << "read as UTF-8, not as GBK";
-    EXPECT_TRUE(fs::equivalent(fs::path(shown[0]), b)) << "the Hangul name by its short path";
+    EXPECT_EQ(shown[0], b.wstring()) << "the Hangul name as it is";
     HWND list = control(u8"列表框1");
     SendMessageW(list, LB_SETCURSEL, 1, 0);
     SendMessageW(main().hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
@@ -368,21 +365,20 @@ TEST_F(HistoryTest, TabStaysInTheBoxEnterBreaksTheLineAndEscClosesWritingItBack)
     EXPECT_EQ(readBytes(songFile()), "A\r\n\r\n") << "no tab typed, one line break, written back on Esc";
 }
 
-TEST_F(HistoryTest, ALineGbkCannotSpellGoesInByItsShortPathOrKeepsTheBoxOpenUntilMended) {
+TEST_F(HistoryTest, LinesOutsideGbkGoInWholeAndHalfACharacterKeepsTheBoxOpenUntilMended) {
     writeSongs("A\r\n");
     start();
-    // A song whose name GBK cannot spell, and a line in Hangul and an emoji that names no file.
+    // A song named in Hangul with an emoji, a line of the same that names no file, and a line with half
+    // a surrogate pair (pasted from a broken source), which is no character and names no file either.
     const fs::path named = song(L"노래🎵.mp3");
-    std::wstring shortForm(MAX_PATH, L'\0');
-    shortForm.resize(GetShortPathNameW(named.c_str(), shortForm.data(), MAX_PATH));
-    const bool shortNames = !shortForm.empty() && shortForm != named.wstring();
     static std::wstring typed, mended;
     static DWORD selStart = 0, selEnd = 0;
     static bool stayedOpen = false;
     static const MessageBoxResponder* seen = nullptr;
     static UINT_PTR mendTimer = 0;
-    typed = L"A\r\n가사 🎵\r\n" + named.wstring() + L"\r\n";
-    mended = shortNames ? L"A\r\n" + named.wstring() + L"\r\n" : L"A\r\n";
+    const std::wstring broken = std::wstring(L"半个") + static_cast<wchar_t>(0xD83D) + L"字";
+    typed = L"A\r\n가사 🎵\r\n" + broken + L"\r\n" + named.wstring() + L"\r\n";
+    mended = L"A\r\n가사 🎵\r\n" + named.wstring() + L"\r\n";
     stayedOpen = false;
     seen = &boxes;
     visit(
@@ -416,18 +412,15 @@ TEST_F(HistoryTest, ALineGbkCannotSpellGoesInByItsShortPathOrKeepsTheBoxOpenUnti
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_NE(boxes.boxes()[0].text.find(L"无法保存"), std::wstring::npos);
     EXPECT_EQ(boxes.boxes()[0].caption, L"警告");
-    EXPECT_EQ(typed.substr(selStart, selEnd - selStart), L"가사 🎵") << "the line that cannot go in is selected";
-    if (shortNames) {
-        EXPECT_EQ(readBytes(songFile()), "A\r\n" + rt::fromWide(shortForm) + "\r\n") << "the song by its short path";
-    } else {
-        EXPECT_EQ(readBytes(songFile()), "A\r\n");
-    }
-    // The list reads it back as a song that plays.
+    EXPECT_EQ(typed.substr(selStart, selEnd - selStart), broken) << "the line that cannot go in is selected";
+    const std::string file = readBytes(songFile());
+    EXPECT_TRUE(file.starts_with("A\r\n\x82\x37\xCF\x35\x83\x31\xE8\x37 \x94\x39\xC1\x39\r\n")) << ::testing::PrintToString(file);
+    EXPECT_TRUE(file.ends_with("\x82\x38\xDD\x35\x82\x39\xFC\x33\x94\x39\xC1\x39.mp3\r\n")) << ::testing::PrintToString(file);
+    // The list reads it back: the song by its whole name.
     click(u8"按钮_音乐");
-    if (shortNames) {
-        ASSERT_FALSE(items().empty());
-        EXPECT_TRUE(fs::equivalent(fs::path(items()[0]), named));
-    }
+    ASSERT_EQ(items().size(), 3u);
+    EXPECT_EQ(items()[0], named.wstring());
+    EXPECT_EQ(items()[1], L"가사 🎵");
 }
 
 TEST_F(HistoryTest, AListSavedAsUtf8IsShownAsTextAndWrittenBackInUtf8) {

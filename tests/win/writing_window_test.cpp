@@ -513,6 +513,7 @@ TEST_F(WritingWindowTest, CountFollowsEveryChangeOfTheText) {
         {L"　", L"1"},
         {L"\t", L"1"},
         {L"章€", L"2"},  // € is the single byte 0x80 in GBK: a lead byte with nothing after it counts once
+        {L"\U0001F600\uD55C\U00020BB7", L"3"},  // four bytes each when stored: one character each
         {L"第一章\r\n    风起于青萍之末。", L"11"},
     };
     open();
