@@ -154,6 +154,8 @@ TEST_F(TypedTextTest, NewChapterMakesTheChapterFolderAgainAndTellsOnlyOfAFileItC
     for (const Case c : {Case{"the folder deleted while the program runs", false}, Case{"a file where the folder was", true}}) {
         SCOPED_TRACE(c.what);
         app.reset();
+        fs::remove_all(dir.path() / L"小说数据");
+        dir.installBlankStore();
         fs::remove_all(dir.path() / L"小说文件");
         if (c.fileInTheWay) std::ofstream(dir.path() / L"小说文件", std::ios::binary) << "not a folder";
         boxes->clear();
