@@ -30,19 +30,29 @@ std::size_t countCharacters(std::string_view gbk) {
         four = four == Four::LeadDigit && isLead(b) ? Four::Third : isLead(b) ? Four::Lead : Four::None;
     };
     const std::size_t n = gbk.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(gbk[i]);
-        // Most of a chapter is two-byte characters: take one whole when nothing is pending and its
-        // second byte is neither removed nor the start of a pair that is.
+        // Most of a chapter is two-byte characters: while nothing is pending, take them whole as long
+        // as the second byte is above '9' (so neither a removed space or CR nor a four-byte code's digit).
+        if (!skipNext && !pendingCr && four == Four::None) {
+            std::size_t run = i;
+            while (run + 1 < n && bytes[run] >= 0x80 && bytes[run + 1] > '9') run += 2;
+            count += (run - i) / 2;
+            i = run;
+            if (i >= n) break;
+        }
+        const auto b = bytes[i];
+        // The same for one character when something is pending or its second byte is a digit: take it
+        // whole when its second byte is neither removed nor the start of a pair that is.
         if (b >= 0x80 && !skipNext && !pendingCr && i + 1 < n && gbk[i + 1] != ' ' && gbk[i + 1] != '\r') {
-            const auto t = static_cast<unsigned char>(gbk[i + 1]);
+            const auto t = bytes[i + 1];
+            ++i;
             if (four == Four::LeadDigit && isLead(b) && isDigit(t)) {
                 four = Four::None;  // the end of a four-byte character already counted
             } else {
                 ++count;
                 four = isLead(b) && isDigit(t) ? Four::LeadDigit : Four::None;
             }
-            ++i;
             continue;
         }
         if (b == ' ') continue;

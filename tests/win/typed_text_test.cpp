@@ -92,6 +92,12 @@ TEST_F(TypedTextTest, CharactersGbkLacksAreKeptInEveryFileAndComeBackAfterReopen
     EXPECT_EQ(items(), std::vector<std::wstring>{name});
     EXPECT_EQ(readBytes(autoSaveFile()), storedText);
 
+    // For people to look at: the characters on screen, in the list, the name box and the text.
+    w().setState(0);
+    SetWindowPos(w().hwnd(), nullptr, 0, 0, w().scale(900), w().scale(420), SWP_NOMOVE | SWP_NOZORDER);
+    pumpFor(100);
+    EXPECT_TRUE(saveWindowPng(w().hwnd(), fs::path(PENLOOM_SCREENSHOTS_W) / (L"typed-text-" + std::to_wstring(w().dpi()) + L"dpi.png")));
+
     // 新章 writes the chapter file under the name as typed.
     click(u8"新增章节");
     ASSERT_TRUE(boxes->boxes().empty()) << rt::toUtf8(rt::fromWide(boxes->boxes()[0].text));
