@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/chapter_store.hpp"
-#include "app/core/writing_logic.hpp"
+#include "app/store/chapter_store.hpp"
+#include "app/writing/writing_logic.hpp"
 #include "bench/summary.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"

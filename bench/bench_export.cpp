@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/chapter_store.hpp"
-#include "app/tools/book_export.hpp"
+#include "app/store/chapter_store.hpp"
+#include "app/writing/book_export.hpp"
 #include "bench/summary.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tools/book_find.hpp"
+#include "app/writing/book_find.hpp"
 #include "bench/summary.hpp"
 #include "runtime/text.hpp"
 

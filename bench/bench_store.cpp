@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/chapter_store.hpp"
+#include "app/store/chapter_store.hpp"
 #include "bench/summary.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/tools/song_list.hpp"
+#include "app/pages/song_list.hpp"
 #include "runtime/text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

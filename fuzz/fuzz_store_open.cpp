@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/chapter_store.hpp"
-#include "app/core/store_format.hpp"
+#include "app/store/chapter_store.hpp"
+#include "app/store/store_format.hpp"
 #include "runtime/text.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "installer/installer_window.hpp"
 
-#include "app/core/web_settings.hpp"
+#include "app/context/web_settings.hpp"
 #include "installer/forms.hpp"
 #include "installer/progress_window.hpp"
 #include "runtime/text.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/autosave_logic.hpp"
+#include "app/writing/autosave_logic.hpp"
 
 using core::AutoSaveGate;
 using core::FileStamp;

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/core/backup_logic.hpp"
+#include "app/writing/backup_logic.hpp"
 #include "runtime/text.hpp"
 
 using rt::gbk;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/writing_logic.hpp"
-#include "app/tools/book_export.hpp"
+#include "app/writing/writing_logic.hpp"
+#include "app/writing/book_export.hpp"
 #include "runtime/text.hpp"
 
 namespace {

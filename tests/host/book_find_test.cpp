@@ -1,5 +1,5 @@
 // Find and replace on GBK text: matches only on whole characters, wrap-around, the whole book's lines.
-#include "app/tools/book_find.hpp"
+#include "app/writing/book_find.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "app/core/checksums.hpp"
+#include "app/pages/checksums.hpp"
 
 namespace fs = std::filesystem;
 

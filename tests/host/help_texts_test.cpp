@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/tools/help_texts.hpp"
+#include "app/pages/help_texts.hpp"
 #include "runtime/text.hpp"
 
 using rt::gbk;

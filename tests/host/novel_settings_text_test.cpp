@@ -1,7 +1,7 @@
 // The export of the novel-settings page, byte for byte.
 #include <gtest/gtest.h>
 
-#include "app/tools/novel_settings_text.hpp"
+#include "app/pages/novel_settings_text.hpp"
 #include "runtime/text.hpp"
 
 using rt::gbk;

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "app/tools/song_list.hpp"
+#include "app/pages/song_list.hpp"
 
 namespace {
 

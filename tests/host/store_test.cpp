@@ -11,7 +11,7 @@
 #include <random>
 #include <set>
 
-#include "app/core/store_format.hpp"
+#include "app/store/store_format.hpp"
 #include "tests/host/store_test_support.hpp"
 
 using namespace store_test;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/chapter_store.hpp"
+#include "app/store/chapter_store.hpp"
 #include "runtime/text.hpp"
 #include "runtime/ui.hpp"
 

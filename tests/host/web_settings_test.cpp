@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/web_settings.hpp"
+#include "app/context/web_settings.hpp"
 #include "runtime/text.hpp"
 
 using core::Site;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/writing_logic.hpp"
+#include "app/writing/writing_logic.hpp"
 #include "runtime/text.hpp"
 
 using namespace core;

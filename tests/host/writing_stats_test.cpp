@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/core/writing_logic.hpp"
-#include "app/tools/writing_stats.hpp"
+#include "app/writing/writing_logic.hpp"
+#include "app/writing/writing_stats.hpp"
 #include "runtime/text.hpp"
 
 using namespace core;

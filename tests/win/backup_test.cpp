@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/app.hpp"
-#include "app/core/main_window.hpp"
+#include "app/shell/penloom.hpp"
+#include "app/writing/backup.hpp"
+#include "app/shell/main_window.hpp"
 #include "runtime/win/services.hpp"
 #include "support.hpp"
 

@@ -13,9 +13,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/app.hpp"
-#include "app/core/chapter_store.hpp"
-#include "app/core/writing_window.hpp"
+#include "app/shell/penloom.hpp"
+#include "app/store/chapter_store.hpp"
+#include "app/writing/writing_window.hpp"
 #include "app/forms/forms.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/dialogs.hpp"

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/app.hpp"
-#include "app/core/chapter_store.hpp"
-#include "app/core/main_window.hpp"
-#include "app/core/store_file.hpp"
-#include "app/core/writing_window.hpp"
+#include "app/shell/penloom.hpp"
+#include "app/store/chapter_store.hpp"
+#include "app/shell/main_window.hpp"
+#include "app/store/store_file.hpp"
+#include "app/writing/writing_window.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/services.hpp"
 #include "support.hpp"

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/core/app.hpp"
-#include "app/core/chapter_store.hpp"
-#include "app/core/writing_window.hpp"
-#include "app/tools/find_window.hpp"
+#include "app/shell/penloom.hpp"
+#include "app/store/chapter_store.hpp"
+#include "app/writing/writing_window.hpp"
+#include "app/writing/find_window.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/handle.hpp"
 #include "runtime/win/services.hpp"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/web_settings.hpp"
+#include "app/context/web_settings.hpp"
 #include "installer/install_folder.hpp"
 #include "installer/installer_window.hpp"
 #include "installer/progress_window.hpp"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app.hpp"
-#include "app/core/main_window.hpp"
-#include "app/core/writing_window.hpp"
+#include "app/shell/penloom.hpp"
+#include "app/shell/main_window.hpp"
+#include "app/writing/writing_window.hpp"
 #include "app/forms/resources.hpp"
 #include "runtime/win/services.hpp"
 #include "runtime/win/window.hpp"

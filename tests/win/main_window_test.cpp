@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/app.hpp"
-#include "app/core/main_window.hpp"
-#include "app/core/splash.hpp"
-#include "app/core/writing_window.hpp"
+#include "app/shell/penloom.hpp"
+#include "app/shell/main_window.hpp"
+#include "app/shell/splash.hpp"
+#include "app/writing/writing_window.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/services.hpp"
 #include "support.hpp"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/app.hpp"
-#include "app/core/main_window.hpp"
+#include "app/shell/penloom.hpp"
+#include "app/shell/main_window.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/dialogs.hpp"

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/core/chapter_store.hpp"
+#include "app/store/chapter_store.hpp"
 #include "runtime/text.hpp"
 
 namespace {

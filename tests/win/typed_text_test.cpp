@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/chapter_store.hpp"
-#include "app/core/store_file.hpp"
+#include "app/store/chapter_store.hpp"
+#include "app/store/store_file.hpp"
 #include "runtime/datetime.hpp"
 #include "runtime/text.hpp"
 #include "support.hpp"

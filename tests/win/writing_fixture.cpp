@@ -1,6 +1,6 @@
 #include "writing_fixture.hpp"
 
-#include "app/core/store_file.hpp"
+#include "app/store/store_file.hpp"
 #include "runtime/datetime.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/services.hpp"

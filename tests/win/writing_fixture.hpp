@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/app.hpp"
-#include "app/core/chapter_store.hpp"
-#include "app/core/writing_window.hpp"
+#include "app/shell/penloom.hpp"
+#include "app/store/chapter_store.hpp"
+#include "app/writing/writing_window.hpp"
 #include "runtime/win/services.hpp"
 #include "support.hpp"
 

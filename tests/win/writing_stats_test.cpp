@@ -10,9 +10,9 @@
 #include <fstream>
 #include <optional>
 
-#include "app/core/app.hpp"
-#include "app/core/chapter_store.hpp"
-#include "app/core/writing_window.hpp"
+#include "app/shell/penloom.hpp"
+#include "app/store/chapter_store.hpp"
+#include "app/writing/writing_window.hpp"
 #include "runtime/datetime.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/handle.hpp"

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/app.hpp"
-#include "app/core/chapter_store.hpp"
-#include "app/core/store_file.hpp"
-#include "app/core/writing_logic.hpp"
-#include "app/core/writing_window.hpp"
+#include "app/shell/penloom.hpp"
+#include "app/store/chapter_store.hpp"
+#include "app/store/store_file.hpp"
+#include "app/writing/writing_logic.hpp"
+#include "app/writing/writing_window.hpp"
 #include "runtime/datetime.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/services.hpp"

@@ -1,0 +1,103 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/context/context.hpp"
+#include "app/writing/autosave_logic.hpp"
+#include "app/writing/writing_logic.hpp"
+#include "app/writing/writing_stats_panel.hpp"
+#include "app/writing/export_dialog.hpp"
+#include "app/writing/find_window.hpp"
+#include "runtime/win/dialogs.hpp"
+#include "runtime/win/handle.hpp"
+#include "runtime/win/window.hpp"
+
+namespace app {
+
+// 码字窗口: where the author writes, chapter by chapter. The name box and the editor always edit the
+// chapter whose list item is selected; the store's cursor stays on that chapter's record.
+class WritingWindow : public rt::Window, public FindHost {
+public:
+    explicit WritingWindow(Context& app);
+    ~WritingWindow() override;
+
+    // The chapter on screen into its record and the auto-save file, without asking or telling anything.
+    void saveNow() override;
+
+    // Stored text of the editor as of its last change.
+    [[nodiscard]] const std::string& editorText() const override { return editorText_; }
+    [[nodiscard]] rt::Window& window() override { return *this; }
+    // 查找, 替换 and 全书查找 of this window.
+    [[nodiscard]] FindTools& findTools() { return *findTools_; }
+
+protected:
+    LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+
+private:
+    void created();
+    void destroying();
+
+    // Chapters.
+    void loadList();
+    void loadSelectedChapter();
+    void 目录框_selectionChanged();
+    void 时钟_保存_tick();
+    // Writes the boxes into the current record and retitles the item; false when the record refused them.
+    [[nodiscard]] bool saveChapter(int item);
+    // The chapter store took no write: the author is told what did not happen; the chapter stays on screen.
+    void tellStoreRefused(std::u8string_view what);
+    void newChapter();
+    void deleteChapter();
+    // Export (writing_window_export.cpp): the chapter on screen saved, then the export dialog over this window.
+    void exportBook();
+    [[nodiscard]] std::vector<StoredChapter> readForExport(std::span<const int> items);
+    // Chapter order (writing_window_order.cpp): the selected chapter one place up (-1) or down (1).
+    [[nodiscard]] bool orderShortcut(rt::KeyInfo key);
+    void moveChapter(int places);
+
+    // Safety copies.
+    void 时钟_自动保存_tick();
+    void autoSaveFailed(const std::filesystem::path& folder, const std::filesystem::path& file);
+    void restAutoSave();
+    void wakeAutoSave();
+    void 码字关闭_clicked();
+
+    // Editor aids.
+    void 内容_changed();
+    void 内容_keyUp(rt::KeyInfo key);
+    void 内容_keyDown(rt::KeyInfo key);
+    void 字体设置_clicked();
+    void setClockLabels();
+    void layoutForSize();
+    void layoutColumns(int target);
+    void toggleFolderViewer();
+    void applyEditorFont();
+    // The window's outer size in design pixels.
+    [[nodiscard]] SIZE outerDesignSize() const;
+
+    Context& app_;
+    bool ready_ = false;        // controls exist: the layout may run
+    std::string editorText_;    // read once per change, for the count and the next save
+    std::uint64_t editorVersion_ = 0;  // counts changes of the editor, for the auto-save
+    core::AutoSaveGate autoSave_;
+    int autoSaveRestingPeriod_ = 0;  // the auto-save timer's period while it rests, else 0
+    bool autoSaveFailureShown_ = false;  // the author was told the auto-save fails; cleared by a success
+    bool storeFailureShown_ = false;     // the same for the 100 ms save into the chapter store
+    bool unsaved_ = false;      // something changed since the last save, or the chapter on screen was loaded
+    int shownItem_ = -1;        // list item of the chapter on screen
+
+    core::EditorFont editorFont_;
+    rt::FontDialog 通用对话框1_;
+    rt::UniqueFont editorHFont_;
+    COLORREF editorInk_ = RGB(0, 0, 0);
+    COLORREF editorPaper_ = RGB(255, 255, 255);
+    rt::UniqueBrush editorBrush_;
+    rt::UniqueBrush windowBrush_;
+
+    std::size_t editorCount_ = 0;  // the count label's figure of the editor's text
+    WritingStatsPanel stats_{*this, app_};
+    std::unique_ptr<FindTools> findTools_;  // last: its windows go before this one's controls
+};
+
+}  // namespace app
