@@ -15,7 +15,10 @@ build-host: deps
 
 build: build-win build-host
 
-run: build-win
+# Only Penloom.exe and what it needs: a first start does not wait for the test programs.
+run: deps
+	@[ -f build/win/build.ninja ] || cmake --preset win >/dev/null
+	cmake --build --preset win --target Penloom
 	scripts/run-penloom
 
 test: build

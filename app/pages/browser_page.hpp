@@ -1,4 +1,5 @@
 #pragma once
+// 软件主界面's browser page: the address box, the search shortcuts and the web view.
 #include <string>
 
 #include "app/context/context.hpp"

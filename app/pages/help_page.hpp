@@ -1,4 +1,5 @@
 #pragma once
+// 软件主界面's help page: the notes, help, history, update and about tabs, and the checksums.
 #include <chrono>
 #include <filesystem>
 #include <optional>

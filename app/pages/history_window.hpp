@@ -1,4 +1,5 @@
 #pragma once
+// 历史管理, the song list's editor.
 #include <functional>
 #include <string>
 

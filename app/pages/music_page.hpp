@@ -1,4 +1,5 @@
 #pragma once
+// 软件主界面's music page: the MP3 player and its song list.
 #include <optional>
 #include <string>
 #include <string_view>

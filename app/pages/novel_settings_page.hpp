@@ -1,4 +1,5 @@
 #pragma once
+// 软件主界面's novel-settings page and its export.
 #include <filesystem>
 
 #include "app/context/context.hpp"

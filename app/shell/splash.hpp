@@ -1,4 +1,5 @@
 #pragma once
+// The splash window of start-up.
 #include "app/context/context.hpp"
 #include "runtime/win/window.hpp"
 

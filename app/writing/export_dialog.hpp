@@ -1,4 +1,5 @@
 #pragma once
+// 导出全书, the writing window's dialog for exporting the book.
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -11,7 +12,7 @@
 
 namespace app {
 
-// A chapter as read from the store for the export: GBK bytes; `damaged` when its text could not be read.
+// A chapter as read from the store for the export: stored bytes; `damaged` when its text could not be read.
 struct StoredChapter {
     std::string name, text;
     bool damaged = false;

@@ -1,4 +1,5 @@
 #pragma once
+// The writing window's statistics column and its daily target dialog.
 #include <cstddef>
 #include <filesystem>
 #include <optional>

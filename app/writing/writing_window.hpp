@@ -1,4 +1,5 @@
 #pragma once
+// 码字窗口, the writing window.
 #include <filesystem>
 #include <memory>
 #include <string>
