@@ -12,6 +12,10 @@
 
 namespace setup {
 
+namespace {
+constexpr UINT kNeverSent = WM_APP + 0x3FFF;
+}  // namespace
+
 ProgressWindow::ProgressWindow(InstallerWindow& installer) : rt::Window(forms::kProgressWindow), installer_(installer) {
     on(u8"时钟1", rt::Event::Tick, [this] { ProgressStep(); });
     onDestroying([this] { FinishInstallation(); });
@@ -32,8 +36,15 @@ void ProgressWindow::ProgressStep() {
         control(u8"时钟1").setTimerPeriod(1);
         control(u8"透明标签3").setText(rt::gbk(forms::kExtractingText));
     }
+    // Drawn now, not when the queue is next empty: the completion box opens within this tick, and until
+    // the box's own loop painted them the labels still showed 99 (seen under Wine).
+    RedrawWindow(hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     if (value == 100) {
         control(u8"时钟1").setTimerPeriod(0);
+        // Wine hands a window's drawing to the X server only once its thread finds no message waiting, so the
+        // box showed on screen over a 99 for a moment; a look for a message never sent gets it there first.
+        MSG none{};
+        PeekMessageW(&none, hwnd(), kNeverSent, kNeverSent, PM_NOREMOVE);
         desktop_ = rt::desktopFolder();
         desktopAsked_ = true;
         installer_.ui().messageBox(completionMessage(desktop_.has_value()), std::string(), rt::kMbOk);

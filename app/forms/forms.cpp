@@ -31,6 +31,7 @@ constexpr std::u8string_view kKeyboardNote =
     u8"码字窗口：正文中 Tab 输入制表符，Ctrl+Tab 离开正文；Ctrl+A 全选\r\n"
     u8"Alt+↑ / Alt+↓：在码字窗口中上移/下移选中的章节\r\n"
     u8"播放器：空格 播放/暂停，←/→ 后退/前进，Home 回到开头；列表中 Enter 播放\r\n"
+    u8"章节列表和歌曲列表中输入字母或汉字：跳到以它开头的下一项\r\n"
     u8"查找 Ctrl+F，替换 Ctrl+H，全书查找 Ctrl+Shift+F；F3 / Shift+F3 下一个/上一个\r\n"
     u8"导出全书 Ctrl+E";
 constexpr std::u8string_view kSimplerEditionNote =

@@ -14,6 +14,7 @@
 #include "runtime/win/accessible.hpp"
 #include "runtime/win/controls.hpp"
 #include "runtime/win/controls_more.hpp"
+#include "runtime/win/list_type_ahead.hpp"
 #include "runtime/win/media_player.hpp"
 #include "runtime/win/pictures.hpp"
 #include "runtime/win/services.hpp"
@@ -991,6 +992,7 @@ void Window::buildControls() {
                         d.kind == Kind::IconList)) {
             SetWindowSubclass(c->hwnd_, keySubclass, 1, reinterpret_cast<DWORD_PTR>(hwnd_));
         }
+        if (c->hwnd_ && c->keepsItems()) typeAheadIn(c->hwnd_, &c->items_);
         if (d.kind == Kind::PageControl && c->hwnd_) {
             auto captions = split(gbk(d.text), "|");
             for (std::size_t i = 0; i < captions.size(); ++i) {

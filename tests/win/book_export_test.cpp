@@ -276,6 +276,27 @@ TEST_F(ExportTest, SelectedChaptersOnlyInTheListsOrder) {
     EXPECT_NE(boxes->boxes()[0].text.find(L"共 2 章，4 字，GB18030 编码。"), std::wstring::npos);
 }
 
+TEST_F(ExportTest, ALetterTypedInTheListChoosesTheChapterBeginningWithItAloneAsAnArrowKeyWould) {
+    seedThree();
+    open();
+    std::vector<int> chosen;
+    ExportDriver driver([&](HWND dialog, int) {
+        HWND list = item(dialog, u8"章节列表");
+        clickItem(dialog, 2, false);
+        clickItem(dialog, 0, true);
+        SendMessageW(list, WM_CHAR, L'c', 1);
+        const auto n = static_cast<int>(SendMessageW(list, LB_GETSELCOUNT, 0, 0));
+        chosen.resize(static_cast<std::size_t>(std::max(n, 0)));
+        SendMessageW(list, LB_GETSELITEMS, static_cast<WPARAM>(chosen.size()), reinterpret_cast<LPARAM>(chosen.data()));
+        EXPECT_EQ(SendMessageW(list, LB_GETCARETINDEX, 0, 0), 1);
+        EXPECT_EQ(windowText(item(dialog, u8"标签_章数")), L"将导出 1 章");
+        clickIn(dialog, u8"导出");
+    });
+    pressCtrlE();
+    EXPECT_EQ(chosen, std::vector<int>{1});
+    EXPECT_EQ(readBytes(target), "Chapter 2: Latin\r\n\r\nabc\r\n");
+}
+
 TEST_F(ExportTest, SelectedWithNothingChosenAsksForChaptersAndWritesNothing) {
     seedThree();
     open();

@@ -592,7 +592,7 @@ TEST_F(HelpPageTest, TheKeysAreListedInTheBlankLinesOfTheHelpTextCoveringNoneOfI
     click(u8"按钮_帮助");
     HWND help = hwnd(u8"帮助"), keys = hwnd(u8"标签_键盘");
     const std::string note = text(u8"标签_键盘");
-    for (const char8_t* key : {u8"Tab", u8"Shift+Tab", u8"Enter", u8"Esc", u8"Ctrl+Tab", u8"Ctrl+A"}) {
+    for (const char8_t* key : {u8"Tab", u8"Shift+Tab", u8"Enter", u8"Esc", u8"Ctrl+Tab", u8"Ctrl+A", u8"输入字母或汉字"}) {
         EXPECT_NE(note.find(gbk(key)), std::string::npos) << rt::toUtf8(gbk(key));
     }
     RECT k{}, box{};

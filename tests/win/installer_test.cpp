@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "app/context/web_settings.hpp"
+#include "installer/forms.hpp"
 #include "installer/install_folder.hpp"
 #include "installer/installer_window.hpp"
 #include "installer/progress_window.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/dialogs.hpp"
+#include "runtime/win/handle.hpp"
 #include "runtime/win/services.hpp"
 #include "runtime/win/shell_links.hpp"
 #include "support.hpp"
@@ -594,6 +596,120 @@ TEST_F(InstallerTest, RealTimerCountsEveryValueOnceAndAltF4DoesNotStopIt) {
     ASSERT_EQ(responder.boxes().size(), 1u);
     EXPECT_EQ(responder.boxes()[0].text, L"安装完成");
     EXPECT_TRUE(fs::exists(link()));
+}
+
+// The pixels of a window's client area as it has painted them or, from the screen, as the display shows them.
+std::vector<DWORD> pixelsOf(HWND h, bool fromScreen = false) {
+    RECT rc{};
+    GetClientRect(h, &rc);
+    POINT origin{0, 0};
+    if (fromScreen) ClientToScreen(h, &origin);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), rc.right, -rc.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HDC dc = GetDC(fromScreen ? nullptr : h);
+    HDC mem = CreateCompatibleDC(dc);
+    void* bits = nullptr;
+    rt::UniqueBitmap dib(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    std::vector<DWORD> out;
+    if (dib && bits) {
+        HGDIOBJ old = SelectObject(mem, dib.get());
+        BitBlt(mem, 0, 0, rc.right, rc.bottom, dc, origin.x, origin.y, SRCCOPY);
+        GdiFlush();
+        out.assign(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + rc.right * rc.bottom);
+        for (DWORD& p : out) p &= 0xFFFFFF;
+        SelectObject(mem, old);
+    }
+    DeleteDC(mem);
+    ReleaseDC(fromScreen ? nullptr : h, dc);
+    return out;
+}
+
+// The progress window at the moment the completion box is shown: its counter's and status line's texts,
+// and their pixels as the display showed them and as painted then, beside the same labels painted afresh.
+struct CompletionMoment {
+    struct Label {
+        std::wstring text;
+        std::vector<DWORD> onScreen, painted, fresh;
+    };
+    static inline CompletionMoment* current = nullptr;
+    HHOOK hook = nullptr;
+    int boxes = 0;
+    Label counter, status;
+    fs::path picture;
+    explicit CompletionMoment(fs::path png) : picture(std::move(png)) {
+        current = this;
+        hook = SetWindowsHookExW(WH_CALLWNDPROC, proc, nullptr, GetCurrentThreadId());
+    }
+    ~CompletionMoment() {
+        UnhookWindowsHookEx(hook);
+        current = nullptr;
+    }
+    static HWND label(HWND progress, std::u8string_view name) {
+        const auto& controls = setup::forms::kProgressWindow.controls;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i].name == name) return GetDlgItem(progress, 1000 + static_cast<int>(i));
+        }
+        return nullptr;
+    }
+    static LRESULT CALLBACK proc(int code, WPARAM wp, LPARAM lp) {
+        const auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
+        if (code == HC_ACTION && current && m->message == WM_SHOWWINDOW && m->wParam && windowText(m->hwnd) == L"信息：") {
+            const std::vector<HWND> progress = windowsTitled(L"PLMsetup");
+            if (++current->boxes == 1 && progress.size() == 1) current->look(progress.front());
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }
+    void look(HWND progress) {
+        HWND counterLabel = label(progress, u8"透明标签1"), statusLabel = label(progress, u8"透明标签3");
+        counter.text = windowText(counterLabel);
+        status.text = windowText(statusLabel);
+        counter.onScreen = pixelsOf(counterLabel, true);
+        status.onScreen = pixelsOf(statusLabel, true);
+        counter.painted = pixelsOf(counterLabel);
+        status.painted = pixelsOf(statusLabel);
+        // For people to look at: the window as it was when the box came.
+        RECT rc{};
+        GetClientRect(progress, &rc);
+        HDC dc = GetDC(progress);
+        HDC mem = CreateCompatibleDC(dc);
+        rt::UniqueBitmap shot(CreateCompatibleBitmap(dc, rc.right, rc.bottom));
+        HGDIOBJ old = SelectObject(mem, shot.get());
+        BitBlt(mem, 0, 0, rc.right, rc.bottom, dc, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        ReleaseDC(progress, dc);
+        (void)savePng(shot.get(), rc.right, rc.bottom, picture);
+        RedrawWindow(progress, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        counter.fresh = pixelsOf(counterLabel);
+        status.fresh = pixelsOf(statusLabel);
+    }
+};
+
+TEST_F(InstallerTest, TheCompletionBoxComesOnlyOnceTheWindowShowsAHundredAndTheStatusLine) {
+    const fs::path folder = uniqueFolderOnD(L"shown");
+    cleanUp.push_back(folder);
+    MessageBoxResponder responder(IDOK);
+    CompletionMoment moment(fs::path(PENLOOM_SCREENSHOTS_W) / L"installer-progress-at-completion.png");
+    open();
+    setText(box(), folder.wstring());
+    // The real count: the progress window's own 1 ms timer, ticking as fast as the system lets it.
+    clickInstall();
+    ASSERT_TRUE(pumpUntil([&] { return !window->alive(); }, 20000));
+    ASSERT_EQ(responder.boxes().size(), 1u);
+    EXPECT_EQ(responder.boxes()[0].text, L"安装完成");
+    ASSERT_EQ(moment.boxes, 1);
+    EXPECT_EQ(moment.counter.text, L"100");
+    EXPECT_EQ(moment.status.text, kExtracting);
+    // What the labels showed then, in the window and on the display, is what they show painted in full:
+    // nothing was still waiting to be drawn or to reach the screen.
+    ASSERT_FALSE(moment.counter.fresh.empty());
+    EXPECT_TRUE(moment.counter.painted == moment.counter.fresh) << "the counter was not yet drawn as 100";
+    EXPECT_TRUE(moment.status.painted == moment.status.fresh) << "the status line was not yet drawn";
+    EXPECT_TRUE(moment.counter.onScreen == moment.counter.fresh) << "the screen did not yet show 100";
+    EXPECT_TRUE(moment.status.onScreen == moment.status.fresh) << "the screen did not yet show the status line";
+    // And the status line holds its white text on the blue picture.
+    const auto white = std::count(moment.status.fresh.begin(), moment.status.fresh.end(), DWORD{0xFFFFFF});
+    EXPECT_GT(white, 20);
 }
 
 }  // namespace
