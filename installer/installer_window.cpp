@@ -86,7 +86,7 @@ void InstallerWindow::RunInstallation() {
     // itself warns at start when it cannot save there.
     (void)grantUsersModify(std::filesystem::path(folder));
     setVisible(false);
-    ProgressWindow progress(*this);
+    ProgressWindow progress(ui_, std::filesystem::path(folder), [this] { requestDestroy(); });
     progress.runModal();
     // The progress window's end has asked for this window to go: nothing more happens here.
 }

@@ -5,7 +5,6 @@
 
 #include "installer/forms.hpp"
 #include "installer/install_folder.hpp"
-#include "installer/installer_window.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/shell_links.hpp"
@@ -16,7 +15,8 @@ namespace {
 constexpr UINT kNeverSent = WM_APP + 0x3FFF;
 }  // namespace
 
-ProgressWindow::ProgressWindow(InstallerWindow& installer) : rt::Window(forms::kProgressWindow), installer_(installer) {
+ProgressWindow::ProgressWindow(rt::Ui& ui, std::filesystem::path folder, std::function<void()> finished)
+    : rt::Window(forms::kProgressWindow), ui_(ui), folder_(std::move(folder)), finished_(std::move(finished)) {
     on(u8"时钟1", rt::Event::Tick, [this] { ProgressStep(); });
     onDestroying([this] { FinishInstallation(); });
     // No close box and a short count: Alt+F4 must not cut the installation's end short.
@@ -47,7 +47,7 @@ void ProgressWindow::ProgressStep() {
         PeekMessageW(&none, hwnd(), kNeverSent, kNeverSent, PM_NOREMOVE);
         desktop_ = rt::desktopFolder();
         desktopAsked_ = true;
-        installer_.ui().messageBox(completionMessage(desktop_.has_value()), std::string(), rt::kMbOk);
+        ui_.messageBox(completionMessage(desktop_.has_value()), std::string(), rt::kMbOk);
         requestDestroy();
     }
 }
@@ -56,13 +56,13 @@ void ProgressWindow::FinishInstallation() {
     if (!desktopAsked_) desktop_ = rt::desktopFolder();
     if (desktop_) {
         const std::filesystem::path link = *desktop_ / L"Penloom.lnk";
-        const std::filesystem::path target = rt::programPath(std::filesystem::path(installer_.folderText()), "\\Penloom.exe");
+        const std::filesystem::path target = rt::programPath(folder_, "\\Penloom.exe");
         if (FAILED(rt::createShortcut(link, target, SW_SHOW))) {
-            installer_.ui().messageBox(shortcutFailureMessage(rt::fromWide(link.wstring()), rt::fromWide(target.wstring())),
+            ui_.messageBox(shortcutFailureMessage(rt::fromWide(link.wstring()), rt::fromWide(target.wstring())),
                                        rt::gbk(u8"警告"), rt::kMbOkExclamation);
         }
     }
-    installer_.requestDestroy();
+    if (finished_) finished_();
 }
 
 }  // namespace setup

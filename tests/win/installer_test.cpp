@@ -512,7 +512,7 @@ TEST_F(InstallerTest, CountRunsOneToHundredStatusFromThirtyThenFinishes) {
     setText(box(), folder.wstring());
     window->setVisible(false);
     MessageBoxResponder responder(IDOK);
-    setup::ProgressWindow progress(*window);
+    setup::ProgressWindow progress(window->ui(), folder, [this] { window->requestDestroy(); });
     progress.create();
     progress.control(u8"时钟1").setTimerPeriod(0);  // the test makes the ticks
     HWND counter = progress.control(u8"透明标签1").hwnd();

@@ -168,6 +168,9 @@ TEST_F(PagesTest, ExportWritesTheNineBoxesByteForByte) {
           {u8"结果", L"归来\n"}},
          u8"小说名称:长夜 \r\n小说类型：玄幻\r\n小说风格： 冷峻\r\n所在年代：架空\r\n地理环境：江南\r\n水乡\r\n"
          u8"小说简介：一句话\r\n\r\n小说起因、经过和结果设定：\r\n起因：一封信\r\n经过：\r\n\r\n结果：归来\r\n"},
+        {"characters GBK lacks, kept in GB18030's four bytes", {{u8"小说名称", L"\U00020BB7\uD55C"}, {u8"结果", L"\U0001F600"}},
+         u8"小说名称:𠮷한\r\n小说类型：\r\n小说风格：\r\n所在年代：\r\n地理环境：\r\n小说简介：\r\n\r\n"
+         u8"小说起因、经过和结果设定：\r\n起因：\r\n经过：\r\n结果：😀"},
     };
     for (const auto& c : cases) {
         for (auto box : kSettingsBoxes) main().control(box).setText("");
@@ -178,6 +181,7 @@ TEST_F(PagesTest, ExportWritesTheNineBoxesByteForByte) {
         boxes.clear();
         click(u8"按钮_导出");
         EXPECT_EQ(readBytes(exportFile()), gbk(c.file)) << c.what;
+        EXPECT_EQ(readBytes(exportFile()).find('?'), std::string::npos) << c.what;
         ASSERT_EQ(boxes.boxes().size(), 1u) << c.what;
         EXPECT_EQ(boxes.boxes()[0].text, kExported) << c.what;
         EXPECT_EQ(boxes.boxes()[0].caption, L"信息：") << c.what << ": the default caption";
