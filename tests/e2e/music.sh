@@ -32,7 +32,9 @@ for dpi in 96 144; do
   export PENLOOM_DPI=$dpi
   dir=$(make_program_folder "$exe")
   mkdir "$dir/歌"
-  for n in a b x; do cp "$song" "$dir/歌/$n.mp3"; done
+  # Six-second songs: each state of the list lasts long enough to be seen from outside on a loaded
+  # machine, where one look (a driver process under Wine) can take a second or more.
+  for n in a b x; do cp "${song%/*}/long.mp3" "$dir/歌/$n.mp3"; done
   a=$(win_path "$dir/歌/a.mp3") b=$(win_path "$dir/歌/b.mp3") x=$(win_path "$dir/歌/x.mp3")
   # Opened before: b, then a; the list shows a above b.
   printf '%s\r\n%s\r\n' "$b" "$a" | iconv -f UTF-8 -t GBK >"$dir/歌曲目录.gq"
@@ -59,7 +61,7 @@ for dpi in 96 144; do
   check "and added at the bottom, the selection left alone" selection_is '-1 of 3'
   sleep 0.3
   shot 软件主界面 "music-page-playing-${dpi}dpi"
-  # One second each: x ends and the top song plays, then each one below it, then the list ends.
+  # x ends and the top song plays, then each one below it, then the list ends.
   check "x's end plays the top song" until_ok 20 shows '0 of 3' "$a"
   check "a's end plays the next" until_ok 20 shows '1 of 3' "$b"
   check "b's end plays the last" until_ok 20 shows '2 of 3' "$x"
