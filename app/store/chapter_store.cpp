@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <optional>
 
 #include "app/store/store_internal.hpp"
@@ -15,7 +14,6 @@ namespace core {
 
 namespace fmt = store_format;
 using fmt::Extent;
-using store_internal::endOf;
 using store_internal::recordOffset;
 
 const std::string& contentFieldName() {
@@ -130,7 +128,7 @@ bool ChapterStore::readStream(const std::vector<Extent>& extents, std::uint64_t 
 
 ChapterStore::Value ChapterStore::readValue(std::uint32_t ref, bool wantContent) const {
     Value v;
-    if (ref == 0 || ref >= dataBlocks_) return v;
+    if (ref == 0 || ref >= blocks_.size()) return v;
     unsigned char block[fmt::kBlockSize];
     if (!data_.readAt(std::uint64_t{ref} * fmt::kBlockSize, block, sizeof block)) {
         v.ioError = true;
@@ -141,7 +139,7 @@ ChapterStore::Value ChapterStore::readValue(std::uint32_t ref, bool wantContent)
 
 ChapterStore::Value ChapterStore::parseValue(std::uint32_t ref, const unsigned char* block, bool wantContent) const {
     Value v;
-    if (ref == 0 || ref >= dataBlocks_) return v;
+    if (ref == 0 || ref >= blocks_.size()) return v;
     if (std::memcmp(block, fmt::kValueTag, 4) != 0) return v;
     const std::uint32_t headerSize = fmt::load32(block + 4);
     const std::uint64_t length = fmt::load64(block + 8);
@@ -157,7 +155,7 @@ ChapterStore::Value ChapterStore::parseValue(std::uint32_t ref, const unsigned c
         Extent& e = extents[i];
         e.first = fmt::load32(block + fmt::kValueFixedSize + 8 * i);
         e.count = fmt::load32(block + fmt::kValueFixedSize + 8 * i + 4);
-        if (e.first == 0 || e.count == 0 || std::uint64_t{e.first} + e.count > dataBlocks_) return v;
+        if (e.first == 0 || e.count == 0 || std::uint64_t{e.first} + e.count > blocks_.size()) return v;
         total += e.count;
     }
     if (extents[0].first != ref || total != fmt::blocksFor(headerSize + length)) return v;
@@ -234,12 +232,8 @@ bool ChapterStore::contentEquals(std::size_t index, std::string_view content, st
 // Blocks of the companion file
 
 bool ChapterStore::ensureBlockMap() {
-    if (mapBuilt_) return true;
-    claims_.assign(dataBlocks_, 0);
-    if (!claims_.empty()) claims_[0] = 0xFF;
-    usedBlocks_ = 0;
-    reservedBlocks_ = 0;
-    free_.clear();
+    if (blocks_.built()) return true;
+    blocks_.startBuilding();
     bool foreign = false;
     // Value headers in file order, neighbours read together: one read per stretch of up to 64 KiB.
     std::vector<std::size_t> order(slots_.size());
@@ -256,13 +250,13 @@ bool ChapterStore::ensureBlockMap() {
         const std::uint32_t ref = refOf(i);
         if (ref == 0) continue;
         Value v;
-        if (ref < dataBlocks_) {
+        if (ref < blocks_.size()) {
             if (ref < windowFirst || ref >= windowFirst + windowBlocks) {
                 std::uint64_t last = ref;
                 for (std::size_t n = k + 1; n < order.size() && refOf(order[n]) < ref + kWindowBlocks; ++n)
                     last = refOf(order[n]);
                 windowFirst = ref;
-                windowBlocks = std::min<std::uint64_t>(last + 1, dataBlocks_) - ref;
+                windowBlocks = std::min<std::uint64_t>(last + 1, blocks_.size()) - ref;
                 window.resize(windowBlocks * fmt::kBlockSize);
                 if (!data_.readAt(windowFirst * fmt::kBlockSize, window.data(), window.size())) return false;
             }
@@ -273,7 +267,7 @@ bool ChapterStore::ensureBlockMap() {
         if (v.headerOk) {
             slot.extents = std::move(v.header.extents);
             slot.storedLength = v.header.contentLength;
-            claim(slot.extents);
+            blocks_.claim(slot.extents);
         } else {
             slot.unreadable = true;
             foreign = true;
@@ -283,169 +277,17 @@ bool ChapterStore::ensureBlockMap() {
         // A value we cannot read may be another program's, and we know no more of it than where it
         // starts: no block that none of our values holds is handed out, zeroed or cut off, so new
         // values go past the end. A last block in part is made whole first, so none of it is written over.
+        std::uint64_t whole = blocks_.size();
         if (std::optional<std::uint64_t> size = data_.size(); !size) {
             return false;
         } else if (*size % fmt::kBlockSize != 0) {
-            const std::uint64_t whole = fmt::blocksFor(*size);
+            whole = fmt::blocksFor(*size);
             if (whole > fmt::kMaxDataBlocks || !data_.truncate(whole * fmt::kBlockSize)) return false;
-            dataBlocks_ = whole;
-            claims_.resize(whole, 0);
         }
-        for (std::uint64_t b = 1; b < dataBlocks_; ++b)
-            if (claims_[b] == 0) {
-                claims_[b] = 0xFF;
-                ++reservedBlocks_;
-            }
+        blocks_.reserveUnclaimed(whole);
     }
-    for (std::uint64_t b = 1; b < dataBlocks_;) {
-        if (claims_[b] != 0) {
-            ++b;
-            continue;
-        }
-        std::uint64_t e = b;
-        while (e < dataBlocks_ && claims_[e] == 0) ++e;
-        free_.emplace_back(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e - b));
-        b = e;
-    }
-    mapBuilt_ = true;
+    blocks_.finishBuilding();
     return true;
-}
-
-void ChapterStore::claim(const std::vector<Extent>& extents) {
-    for (const Extent& e : extents)
-        for (std::uint64_t b = e.first; b < std::uint64_t{e.first} + e.count; ++b) {
-            if (claims_[b] == 0) ++usedBlocks_;
-            // Saturated blocks are never handed out again: a hostile file may let many values share one.
-            if (claims_[b] != 0xFF) ++claims_[b];
-        }
-}
-
-void ChapterStore::release(const std::vector<Extent>& extents) {
-    auto addFree = [&](std::uint32_t first, std::uint32_t count) {
-        auto it = std::lower_bound(free_.begin(), free_.end(), std::make_pair(first, std::uint32_t{0}));
-        if (it != free_.begin()) {
-            auto prev = std::prev(it);
-            if (prev->first + prev->second == first) {
-                prev->second += count;
-                if (it != free_.end() && prev->first + prev->second == it->first) {
-                    prev->second += it->second;
-                    free_.erase(it);
-                }
-                return;
-            }
-        }
-        if (it != free_.end() && first + count == it->first) {
-            it->first = first;
-            it->second += count;
-            return;
-        }
-        free_.insert(it, {first, count});
-    };
-    for (const Extent& e : extents) {
-        std::uint32_t runStart = 0, runLength = 0;
-        for (std::uint32_t b = e.first; b < e.first + e.count; ++b) {
-            bool freed = false;
-            if (claims_[b] != 0xFF && claims_[b] != 0) freed = --claims_[b] == 0;
-            if (freed) {
-                --usedBlocks_;
-                if (runLength == 0) runStart = b;
-                ++runLength;
-            } else if (runLength != 0) {
-                addFree(runStart, runLength);
-                runLength = 0;
-            }
-        }
-        if (runLength != 0) addFree(runStart, runLength);
-    }
-}
-
-void ChapterStore::removeFree(std::uint32_t first, std::uint32_t count) {
-    auto it = std::upper_bound(free_.begin(), free_.end(), std::make_pair(first, UINT32_MAX));
-    --it;  // the run holding first
-    const std::uint32_t runFirst = it->first, runEnd = it->first + it->second;
-    if (runFirst == first && runEnd == first + count) {
-        free_.erase(it);
-    } else if (runFirst == first) {
-        *it = {first + count, runEnd - first - count};
-    } else if (runEnd == first + count) {
-        it->second = first - runFirst;
-    } else {
-        it->second = first - runFirst;
-        free_.insert(std::next(it), {first + count, runEnd - first - count});
-    }
-}
-
-std::vector<Extent> ChapterStore::allocate(std::size_t nameLength, std::uint64_t contentLength,
-                                           std::uint64_t replacedBlocks) {
-    auto need = [&](std::size_t extents) {
-        return fmt::blocksFor(fmt::valueHeaderSize(extents, nameLength) + contentLength);
-    };
-    const std::uint64_t fileEnd = dataBlocks_;
-    const bool freeTail = !free_.empty() && std::uint64_t{free_.back().first} + free_.back().second == fileEnd;
-    const std::uint64_t tailFirst = freeTail ? free_.back().first : fileEnd;
-    std::vector<Extent> plan;
-    // The lowest free run that holds it whole, so values sink to the front and the tail can be given back.
-    for (const auto& [first, count] : free_)
-        if (count >= need(1)) {
-            plan = {Extent{first, static_cast<std::uint32_t>(need(1))}};
-            break;
-        }
-    // Else in one piece at the end, as long as the file stays within twice the live data.
-    const std::uint64_t usedAfter = usedBlocks_ - std::min(usedBlocks_, replacedBlocks) + need(1);
-    if (plan.empty() && tailFirst + need(1) <= blockBound(usedAfter)) {
-        if (tailFirst + need(1) > fmt::kMaxDataBlocks) return {};
-        plan = {Extent{static_cast<std::uint32_t>(tailFirst), static_cast<std::uint32_t>(need(1))}};
-    }
-    if (plan.empty()) {
-        // Else spread over free runs in address order, and the end of the file for the rest.
-        std::uint64_t have = 0;
-        bool complete = false;
-        const std::size_t interior = free_.size() - (freeTail ? 1 : 0);
-        for (std::size_t r = 0; r < interior && plan.size() + 1 < fmt::kMaxExtents; ++r) {
-            const auto [first, count] = free_[r];
-            const std::uint64_t target = need(plan.size() + 1);
-            if (have + count >= target) {
-                plan.push_back({first, static_cast<std::uint32_t>(target - have)});
-                complete = true;
-                break;
-            }
-            plan.push_back({first, count});
-            have += count;
-        }
-        if (!complete) {
-            const std::uint64_t rest = need(plan.size() + 1) - have;
-            if (tailFirst + rest > fmt::kMaxDataBlocks) return {};
-            plan.push_back({static_cast<std::uint32_t>(tailFirst), static_cast<std::uint32_t>(rest)});
-        }
-    }
-    for (const Extent& e : plan) {
-        const std::uint64_t inFile = std::min<std::uint64_t>(e.count, fileEnd > e.first ? fileEnd - e.first : 0);
-        if (inFile > 0) removeFree(e.first, static_cast<std::uint32_t>(inFile));
-    }
-    dataBlocks_ = std::max(fileEnd, endOf(plan));
-    claims_.resize(dataBlocks_, 0);
-    claim(plan);
-    return plan;
-}
-
-std::vector<Extent> ChapterStore::allocateBelow(std::uint64_t blocks, std::uint64_t limit) {
-    for (const auto& [first, count] : free_) {
-        if (std::uint64_t{first} + blocks > limit) break;
-        if (count >= blocks) return take(first, blocks);
-    }
-    return {};
-}
-
-std::vector<Extent> ChapterStore::take(std::uint64_t first, std::uint64_t blocks) {
-    const std::uint64_t fileEnd = dataBlocks_;
-    const std::uint64_t inFile = std::min<std::uint64_t>(blocks, fileEnd > first ? fileEnd - first : 0);
-    if (first + blocks > fmt::kMaxDataBlocks) return {};
-    if (inFile > 0) removeFree(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(inFile));
-    std::vector<Extent> plan{Extent{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(blocks)}};
-    dataBlocks_ = std::max(fileEnd, first + blocks);
-    claims_.resize(dataBlocks_, 0);
-    claim(plan);
-    return plan;
 }
 
 bool ChapterStore::writeStream(const std::vector<Extent>& extents, std::string_view header, std::string_view content) {
@@ -487,8 +329,8 @@ bool ChapterStore::writeRecord(std::size_t index, std::uint32_t ref, std::string
 }
 
 void ChapterStore::noteBlockCount() {
-    if (noteBlocks_ == dataBlocks_) return;
-    const auto blocks = static_cast<std::uint32_t>(dataBlocks_);
+    if (noteBlocks_ == blocks_.size()) return;
+    const auto blocks = static_cast<std::uint32_t>(blocks_.size());
     if (data_.writeAt(fmt::kBlockCountOffset, &blocks, sizeof blocks)) noteBlocks_ = blocks;
 }
 
@@ -499,11 +341,11 @@ bool ChapterStore::writeValue(std::size_t index, std::string_view name, std::str
                               std::uint64_t hash, std::uint32_t flags) {
     if (!ensureBlockMap()) return false;
     Slot& slot = slots_[index];
-    std::vector<Extent> extents = allocate(name.size(), content.size(), blockCount(slot.extents));
+    std::vector<Extent> extents = blocks_.allocate(name.size(), content.size(), blockCount(slot.extents), slots_.size());
     if (extents.empty()) return false;
     fmt::ValueHeader header{content.size(), hash, flags, extents, std::string(name)};
     if (!writeStream(extents, fmt::encodeValueHeader(header), content)) {
-        release(extents);
+        blocks_.release(extents);
         return false;
     }
     noteBlockCount();
@@ -519,11 +361,11 @@ bool ChapterStore::writeValue(std::size_t index, std::string_view name, std::str
         std::memcpy(recordAt(index), record, sizeof record);
         recoverRecord(index);
         if (refOf(index) != ref) {
-            release(extents);
+            blocks_.release(extents);
             return false;
         }
     }
-    release(slot.extents);
+    blocks_.release(slot.extents);
     slot.extents = std::move(extents);
     slot.storedLength = content.size();
     slot.unreadable = false;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/store/store_blocks.hpp"
 #include "app/store/store_file.hpp"
 #include "app/store/store_format.hpp"
 #include "runtime/ui.hpp"
@@ -147,24 +148,14 @@ private:
     [[nodiscard]] bool loadContent(std::size_t index, std::string& content) const;
     [[nodiscard]] bool contentEquals(std::size_t index, std::string_view content, std::uint64_t hash) const;
 
+    // Built from the value headers at the first change, so opening and reading read none of them.
     [[nodiscard]] bool ensureBlockMap();
-    void claim(const std::vector<Extent>& extents);
-    void release(const std::vector<Extent>& extents);
-    void removeFree(std::uint32_t first, std::uint32_t count);
-    [[nodiscard]] std::vector<Extent> allocate(std::size_t nameLength, std::uint64_t contentLength,
-                                               std::uint64_t replacedBlocks);
-    // The lowest free run holding `blocks` that ends at or below limit, or nothing.
-    [[nodiscard]] std::vector<Extent> allocateBelow(std::uint64_t blocks, std::uint64_t limit);
-    // Blocks [first, first + blocks), free or past the end of the file, claimed as one extent.
-    [[nodiscard]] std::vector<Extent> take(std::uint64_t first, std::uint64_t blocks);
     [[nodiscard]] bool writeStream(const std::vector<Extent>& extents, std::string_view header,
                                    std::string_view content);
     // Keeps the record's deletion mark.
     [[nodiscard]] bool writeRecord(std::size_t index, std::uint32_t ref, std::string_view name);
     void recoverRecord(std::size_t index);
     void noteBlockCount();
-    // The most blocks the companion file may keep with this many blocks in use.
-    [[nodiscard]] std::uint64_t blockBound(std::uint64_t usedBlocks) const;
     [[nodiscard]] bool cutFreeTail();
     void keepWithinBound();
     [[nodiscard]] bool writeValue(std::size_t index, std::string_view name, std::string_view content,
@@ -193,13 +184,7 @@ private:
     std::size_t cursor_ = 0;
 
     // Companion file: its length in blocks and, once built, who holds each block.
-    std::uint64_t dataBlocks_ = 0;
-    bool mapBuilt_ = false;
-    std::vector<std::uint8_t> claims_;                       // holders per block, saturating
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> free_;  // free runs (first, count), by address
-    std::uint64_t usedBlocks_ = 0;
-    // Blocks none of our values holds, kept untouched because some record's value is unreadable.
-    std::uint64_t reservedBlocks_ = 0;
+    BlockMap blocks_;
     std::uint32_t noteBlocks_ = 0;  // last block count written into block 0
 
     // The text of the record last read, so saving a chapter just loaded costs one compare. After a

@@ -30,25 +30,19 @@ std::uint64_t lowestOf(const std::vector<Extent>& extents) {
 // The size bound
 
 bool ChapterStore::cutFreeTail() {
-    if (free_.empty() || std::uint64_t{free_.back().first} + free_.back().second != dataBlocks_) return false;
-    const std::uint32_t end = free_.back().first;
-    if (!data_.truncate(std::uint64_t{end} * fmt::kBlockSize)) return false;
-    dataBlocks_ = end;
-    claims_.resize(end);
-    free_.pop_back();
+    const std::uint64_t end = blocks_.freeTail();
+    if (end == blocks_.size()) return false;
+    if (!data_.truncate(end * fmt::kBlockSize)) return false;
+    blocks_.dropFreeTail();
     noteBlockCount();
     return true;
-}
-
-std::uint64_t ChapterStore::blockBound(std::uint64_t usedBlocks) const {
-    return 1 + reservedBlocks_ + 2 * usedBlocks + slots_.size();
 }
 
 // The companion file stays within twice the live data plus a block per record (and what is reserved):
 // past that, the free tail is cut, and a value standing in the way is first moved down into free space.
 void ChapterStore::keepWithinBound() {
     // A chapter bouncing between two places stays well inside the bound, so this rarely does anything.
-    for (int moves = 0; dataBlocks_ > blockBound(usedBlocks_);) {
+    for (int moves = 0; blocks_.size() > blocks_.bound(blocks_.usedBlocks(), slots_.size());) {
         if (cutFreeTail()) continue;
         if (moves++ == 4) return;
         std::size_t top = SIZE_MAX;
@@ -59,7 +53,7 @@ void ChapterStore::keepWithinBound() {
                 top = i;
             }
         if (top == SIZE_MAX) return;
-        if (moveValue(top, [&](std::uint64_t blocks) { return allocateBelow(blocks, topEnd - 1); }) != Move::Moved)
+        if (moveValue(top, [&](std::uint64_t blocks) { return blocks_.allocateBelow(blocks, topEnd - 1); }) != Move::Moved)
             return;
     }
 }
@@ -148,7 +142,7 @@ bool ChapterStore::dropMarked() {
             slots.push_back(std::move(slot));
             ++k;
         } else {
-            release(slots_[i].extents);
+            blocks_.release(slots_[i].extents);
         }
     }
     slots_ = std::move(slots);
@@ -183,13 +177,13 @@ ChapterStore::Move ChapterStore::moveValue(std::size_t index, const Placer& plac
     if (extents.empty()) return Move::Stayed;
     Value v = readValue(refOf(index), true);
     if (!v.headerOk || v.header.contentLength != slot.storedLength) {
-        release(extents);
+        blocks_.release(extents);
         return v.ioError ? Move::Failed : Move::Stayed;
     }
     // The stored hash travels with the bytes, so a damaged text stays visibly damaged.
     fmt::ValueHeader header{v.header.contentLength, v.header.contentHash, v.header.flags, extents, name};
     if (!writeStream(extents, fmt::encodeValueHeader(header), v.content)) {
-        release(extents);
+        blocks_.release(extents);
         return Move::Failed;
     }
     noteBlockCount();
@@ -200,15 +194,15 @@ ChapterStore::Move ChapterStore::moveValue(std::size_t index, const Placer& plac
             std::memcpy(recordAt(index), record, sizeof record);
             recoverRecord(index);
             if (refOf(index) == ref) {
-                release(slot.extents);
+                blocks_.release(slot.extents);
                 slot.extents = std::move(extents);
             } else {
-                release(extents);
+                blocks_.release(extents);
             }
         }
         return Move::Failed;
     }
-    release(slot.extents);
+    blocks_.release(slot.extents);
     slot.extents = std::move(extents);
     slot.nameFromValue = false;
     tornNames_.erase(index);
@@ -217,10 +211,10 @@ ChapterStore::Move ChapterStore::moveValue(std::size_t index, const Placer& plac
 
 bool ChapterStore::zeroFreeBlocks() {
     static const std::string zeros(64 * fmt::kBlockSize, '\0');
-    for (const auto& [first, count] : free_) {
-        for (std::uint32_t done = 0; done < count;) {
-            const std::uint32_t piece = std::min<std::uint32_t>(count - done, 64);
-            if (!data_.writeAt(std::uint64_t{first + done} * fmt::kBlockSize, zeros.data(),
+    for (const Extent& run : blocks_.freeRuns()) {
+        for (std::uint32_t done = 0; done < run.count;) {
+            const std::uint32_t piece = std::min<std::uint32_t>(run.count - done, 64);
+            if (!data_.writeAt(std::uint64_t{run.first + done} * fmt::kBlockSize, zeros.data(),
                                std::size_t{piece} * fmt::kBlockSize))
                 return false;
             done += piece;
@@ -248,7 +242,7 @@ bool ChapterStore::Compact() {
         std::sort(order.begin(), order.end(),
                   [&](std::size_t a, std::size_t b) { return endOf(slots_[a].extents) > endOf(slots_[b].extents); });
         for (std::size_t index : order) {
-            auto below = [&](std::uint64_t blocks) { return allocateBelow(blocks, lowestOf(slots_[index].extents)); };
+            auto below = [&](std::uint64_t blocks) { return blocks_.allocateBelow(blocks, lowestOf(slots_[index].extents)); };
             if (moveValue(index, below) == Move::Failed) return false;
         }
         // Then slide what is left down in address order. A value too big for the gap before it goes to
@@ -259,25 +253,24 @@ bool ChapterStore::Compact() {
         });
         std::vector<std::size_t> parked;
         for (std::size_t index : order) {
-            if (free_.empty()) break;
+            if (blocks_.freeRuns().empty()) break;
             const std::uint64_t low = lowestOf(slots_[index].extents);
-            const std::uint64_t gap = free_.front().first, gapLength = free_.front().second;
+            const std::uint64_t gap = blocks_.freeRuns().front().first, gapLength = blocks_.freeRuns().front().count;
             if (gap >= low) continue;
             bool park = false;
             auto slide = [&](std::uint64_t blocks) -> std::vector<Extent> {
-                if (gapLength >= blocks && gap + blocks <= low) return take(gap, blocks);
+                if (gapLength >= blocks && gap + blocks <= low) return blocks_.take(gap, blocks);
                 if (gap + gapLength != low) return {};
                 park = true;
-                const bool freeTail =
-                    std::uint64_t{free_.back().first} + free_.back().second == dataBlocks_ && free_.back().first > low;
-                return take(freeTail ? free_.back().first : dataBlocks_, blocks);
+                const std::uint64_t tail = blocks_.freeTail();
+                return blocks_.take(tail > low ? tail : blocks_.size(), blocks);
             };
             const Move move = moveValue(index, slide);
             if (move == Move::Failed) return false;
             if (move == Move::Moved && park) parked.push_back(index);
         }
         for (std::size_t index : parked) {
-            auto below = [&](std::uint64_t blocks) { return allocateBelow(blocks, lowestOf(slots_[index].extents)); };
+            auto below = [&](std::uint64_t blocks) { return blocks_.allocateBelow(blocks, lowestOf(slots_[index].extents)); };
             if (moveValue(index, below) == Move::Failed) return false;
         }
         (void)cutFreeTail();
@@ -296,7 +289,7 @@ bool ChapterStore::Compact() {
 std::string ChapterStore::checkIntegrity() {
     if (!open_) return "store not open";
     try {
-        std::vector<std::uint8_t> owner(dataBlocks_, 0);
+        std::vector<std::uint8_t> owner(blocks_.size(), 0);
         for (std::size_t i = 0; i < slots_.size(); ++i) {
             const std::string where = "record " + std::to_string(i + 1) + ": ";
             const std::uint32_t ref = refOf(i);

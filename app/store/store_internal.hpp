@@ -1,6 +1,5 @@
 #pragma once
-// Shared by the store's own source files (chapter_store.cpp, store_open.cpp, store_compact.cpp) and by
-// nothing else.
+// Shared by the store's own source files and by nothing else.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -52,12 +52,7 @@ void ChapterStore::reset() {
     slots_.clear();
     tornNames_.clear();
     cursor_ = 0;
-    dataBlocks_ = 0;
-    mapBuilt_ = false;
-    claims_.clear();
-    free_.clear();
-    usedBlocks_ = 0;
-    reservedBlocks_ = 0;
+    blocks_ = BlockMap();
     noteBlocks_ = 0;
     cachedIndex_ = SIZE_MAX;
     cachedContent_.clear();
@@ -172,8 +167,9 @@ OpenFailure ChapterStore::loadCompanion() {
     if (std::memcmp(head, fmt::kDataMagic, 4) != 0 || std::memcmp(head + 4, fmt::kVersion, 4) != 0)
         return OpenFailure::Damaged;
     // The file's real length counts, not the block count noted in its header: a crash may part them.
-    dataBlocks_ = *size / fmt::kBlockSize;
-    if (dataBlocks_ > fmt::kMaxDataBlocks) return OpenFailure::Damaged;
+    const std::uint64_t blocks = *size / fmt::kBlockSize;
+    if (blocks > fmt::kMaxDataBlocks) return OpenFailure::Damaged;
+    blocks_ = BlockMap(blocks);
     noteBlocks_ = fmt::load32(head + fmt::kBlockCountOffset);
     return OpenFailure::None;
 }
