@@ -462,7 +462,7 @@ bool ChapterStore::Flush() {
 
 // ---------------------------------------------------------------------------------------------
 
-bool SeekLiveRecord(ChapterStore& store, int n, rt::Ui& ui) {
+bool SeekLiveRecord(ChapterStore& store, int n) {
     store.GoFirst();
     int live = 0;
     int found = 0;
@@ -475,10 +475,7 @@ bool SeekLiveRecord(ChapterStore& store, int n, rt::Ui& ui) {
         }
         store.Skip(1);
     }
-    if (found != 0) return true;
-    (void)ui.messageBox(rt::gbk(u8"系统数据库指针跳转错误"), rt::gbk(u8"错误"), rt::kMbOkExclamation);
-    ui.endProgram(0);
-    return false;
+    return found != 0;
 }
 
 }  // namespace core

@@ -22,7 +22,6 @@
 #include "app/store/store_blocks.hpp"
 #include "app/store/store_file.hpp"
 #include "app/store/store_format.hpp"
-#include "runtime/ui.hpp"
 
 namespace core {
 
@@ -194,9 +193,9 @@ private:
     mutable bool lastReadDamaged_ = false;
 };
 
-// Puts the cursor on the n-th live record and returns true; otherwise shows the fatal message,
-// ends the program through ui and returns false (reached only when ui.endProgram returns, as in tests).
-[[nodiscard]] bool SeekLiveRecord(ChapterStore& store, int n, rt::Ui& ui);
+// Puts the cursor on the n-th live record and returns true; false when the store has none. What a
+// missing record means is the caller's to say (the writing window: seekLiveRecordOrEnd).
+[[nodiscard]] bool SeekLiveRecord(ChapterStore& store, int n);
 
 // The two fields of a chapter record, spelt as the store spells them (GBK).
 [[nodiscard]] const std::string& contentFieldName();  // "内容": the chapter's text
