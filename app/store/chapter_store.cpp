@@ -454,7 +454,7 @@ bool ChapterStore::DeleteCurrent() {
     return true;
 }
 
-bool ChapterStore::Flush() {
+bool ChapterStore::flush() {
     if (!open_) return false;
     // Companion first: a record on disk must never point at a value still in the cache.
     return data_.sync() && main_.sync();

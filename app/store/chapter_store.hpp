@@ -1,11 +1,15 @@
 #pragma once
+// Names: the operations the system names (Open, GoFirst, IsPastEnd, IsDeleted, RecordNumber, Skip,
+// ReadField, ModifyCurrent, AppendBlank, DeleteCurrent, Compact, SeekLiveRecord) are PascalCase, as the
+// system spells them; everything of ours is camelCase.
+//
 // The chapter store: one record per chapter (name and text) in a pair of files, data.edb and data.edt,
 // with a single cursor shared by the whole application. Layout of the files: store_format.hpp.
 //
 // What the store promises: a process killed at any instant leaves every record holding its old or its
 // new value; a torn or damaged value is reported, never returned as text; a save of what is already
 // stored touches no file; every change has reached the operating system when the call returns, and
-// the disk once Flush returns. A pair laid out the same way by another program keeps its names, and
+// the disk once flush returns. A pair laid out the same way by another program keeps its names, and
 // texts we cannot read are reported damaged and left where they are. A chapter moved among the others
 // is in its old place or its new one, never in both or in neither.
 #include <cstdint>
@@ -63,14 +67,14 @@ public:
     // after it (places 1); deleted records between them stay where they are. The cursor follows the
     // moved record. False, with nothing written, when there is no such neighbour or the cursor is on a
     // deleted record or none; false also when the write failed, the order then being the old one.
-    [[nodiscard]] bool MoveCurrent(int places);
+    [[nodiscard]] bool moveCurrent(int places);
     // Drops the records marked deleted, moves the values down into free space, zeroes what stays free
     // and gives the free tail back. The cursor is left past the end.
     [[nodiscard]] bool Compact();
 
     // Everything changed so far reaches the disk. Ordinary saves leave that to the system; the window
     // calls this where losing the last changes would hurt most (switching chapters, closing, session end).
-    [[nodiscard]] bool Flush();
+    [[nodiscard]] bool flush();
 
     // Reads every value and checks that no two share a block; empty when all is well, otherwise what is wrong.
     [[nodiscard]] std::string checkIntegrity();

@@ -63,7 +63,7 @@ void ChapterStore::keepWithinBound() {
 
 // Two records rewritten in place could be caught between them both naming the same value, and the
 // other chapter would be gone; the whole main file in one rename has no such middle.
-bool ChapterStore::MoveCurrent(int places) {
+bool ChapterStore::moveCurrent(int places) {
     if (!onRecord() || IsDeleted() || (places != 1 && places != -1)) return false;
     try {
         const std::size_t from = cursor_;

@@ -26,7 +26,7 @@ void WritingWindow::moveChapter(int places) {
     }
     auto& store = app_.store();
     if (!core::seekLiveRecordOrEnd(store, item + 1, ui)) return;
-    if (!store.MoveCurrent(places)) {
+    if (!store.moveCurrent(places)) {
         (void)ui.messageBox(rt::gbk(u8"无法移动章节：章节数据库写入失败。\r\n\r\n章节顺序没有改变。"), rt::gbk(u8"警告"),
                             rt::kMbOkExclamation);
         return;

@@ -1155,7 +1155,7 @@ TEST(ChapterStoreLength, AMainFileOfManyRecordsIsCheckedTheSameWay) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Flush
+// Flushing
 
 namespace {
 int gSyncs = 0;
@@ -1177,7 +1177,7 @@ TEST(ChapterStoreFlush, OnlyFlushWaitsForTheDiskAndItNeedsAnOpenStore) {
     EXPECT_TRUE(store.AppendBlank());
     EXPECT_TRUE(store.DeleteCurrent());
     EXPECT_EQ(gSyncs, 0) << "an ordinary save waits for no disk";
-    EXPECT_TRUE(store.Flush());
+    EXPECT_TRUE(store.flush());
     EXPECT_EQ(gSyncs, 2) << "both files";
     core::store_testing::setIoHook(nullptr);
 
@@ -1186,8 +1186,8 @@ TEST(ChapterStoreFlush, OnlyFlushWaitsForTheDiskAndItNeedsAnOpenStore) {
     writeBytes(other / "DATA.edt", shippedCompanion());
     ChapterStore failed, never;
     EXPECT_FALSE(failed.Open(other / "data.edb"));
-    EXPECT_FALSE(failed.Flush());
-    EXPECT_FALSE(never.Flush());
+    EXPECT_FALSE(failed.flush());
+    EXPECT_FALSE(never.flush());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1226,7 +1226,7 @@ TEST(ChapterStoreMove, TheChapterChangesPlaceWithItsLiveNeighbourAndDeletedRecor
             ASSERT_TRUE(goTo(store, k.record));
             // The text just read is remembered; it must stay with its chapter, not with the place.
             (void)store.ReadField(contentFieldName());
-            EXPECT_EQ(store.MoveCurrent(k.places), k.moved);
+            EXPECT_EQ(store.moveCurrent(k.places), k.moved);
             EXPECT_EQ(store.RecordNumber(), k.cursorAfter);
             EXPECT_EQ(store.ReadField(nameFieldName()), k.after[k.cursorAfter - 1].name);
             EXPECT_EQ(walk(store), k.after);
@@ -1285,11 +1285,11 @@ TEST(ChapterStoreMove, ADamagedTornOrForeignNeighbourKeepsWhatItIs) {
             EXPECT_EQ(read(store, 2), std::make_pair(k.second, k.damaged));
             // A down past it, then C up past A and past it: C, it, A.
             ASSERT_TRUE(goTo(store, 1));
-            ASSERT_TRUE(store.MoveCurrent(1));
+            ASSERT_TRUE(store.moveCurrent(1));
             EXPECT_EQ(read(store, 1), std::make_pair(k.second, k.damaged));
             ASSERT_TRUE(goTo(store, 3));
-            ASSERT_TRUE(store.MoveCurrent(-1));
-            ASSERT_TRUE(store.MoveCurrent(-1));
+            ASSERT_TRUE(store.moveCurrent(-1));
+            ASSERT_TRUE(store.moveCurrent(-1));
             EXPECT_EQ(store.RecordNumber(), 1);
         }
         ChapterStore store;
@@ -1320,14 +1320,14 @@ TEST(ChapterStoreMove, AFailedWriteLeavesTheOldOrderInTheStoreAndOnDisk) {
             ASSERT_TRUE(goTo(store, 1));
             gRefuse = kind;
             core::store_testing::setIoHook(refuseKind);
-            EXPECT_FALSE(store.MoveCurrent(1));
+            EXPECT_FALSE(store.moveCurrent(1));
             core::store_testing::setIoHook(nullptr);
             EXPECT_EQ(store.RecordNumber(), 1);
             EXPECT_EQ(walk(store), start);
             // Still working: the next try goes through.
             ASSERT_TRUE(goTo(store, 1));
-            ASSERT_TRUE(store.MoveCurrent(1));
-            ASSERT_TRUE(store.MoveCurrent(-1));
+            ASSERT_TRUE(store.moveCurrent(1));
+            ASSERT_TRUE(store.moveCurrent(-1));
         }
         ChapterStore store;
         ASSERT_TRUE(store.Open(path));
