@@ -57,7 +57,7 @@ core::ChapterStore& store() {
         const std::string name = rt::gbk(u8"第") + std::to_string(c + 1) + rt::gbk(u8"章 长夜");
         if (!s.ModifyCurrent({{core::contentFieldName(), chapterText(x)}, {core::nameFieldName(), name}})) std::abort();
     }
-    if (!s.Flush()) std::abort();
+    if (!s.flush()) std::abort();
     return s;
 }
 

@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         wrote = store.AppendBlank() && store.ModifyCurrent({{content, chapter}, {name, "fuzz"}});
         // Up past whatever is marked to the last live record, if there is one.
-        moved = wrote && store.MoveCurrent(-1);
+        moved = wrote && store.moveCurrent(-1);
         wrote = wrote && store.Compact();
     }
     core::ChapterStore store;

@@ -12,6 +12,6 @@ Context::Context(std::filesystem::path programDir, rt::Ui& ui)
 
 std::filesystem::path Context::path(std::string_view utf8Literal) const { return rt::programPath(programDir_, utf8Literal); }
 
-void Context::flushStore() { (void)store_.Flush(); }
+void Context::flushStore() { (void)store_.flush(); }
 
 }  // namespace app

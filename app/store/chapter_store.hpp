@@ -1,11 +1,15 @@
 #pragma once
+// Names: the operations the system names (Open, GoFirst, IsPastEnd, IsDeleted, RecordNumber, Skip,
+// ReadField, ModifyCurrent, AppendBlank, DeleteCurrent, Compact, SeekLiveRecord) are PascalCase, as the
+// system spells them; everything of ours is camelCase.
+//
 // The chapter store: one record per chapter (name and text) in a pair of files, data.edb and data.edt,
 // with a single cursor shared by the whole application. Layout of the files: store_format.hpp.
 //
 // What the store promises: a process killed at any instant leaves every record holding its old or its
 // new value; a torn or damaged value is reported, never returned as text; a save of what is already
 // stored touches no file; every change has reached the operating system when the call returns, and
-// the disk once Flush returns. A pair laid out the same way by another program keeps its names, and
+// the disk once flush returns. A pair laid out the same way by another program keeps its names, and
 // texts we cannot read are reported damaged and left where they are. A chapter moved among the others
 // is in its old place or its new one, never in both or in neither.
 #include <cstdint>
@@ -19,9 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/store/store_blocks.hpp"
 #include "app/store/store_file.hpp"
 #include "app/store/store_format.hpp"
-#include "runtime/ui.hpp"
 
 namespace core {
 
@@ -63,14 +67,14 @@ public:
     // after it (places 1); deleted records between them stay where they are. The cursor follows the
     // moved record. False, with nothing written, when there is no such neighbour or the cursor is on a
     // deleted record or none; false also when the write failed, the order then being the old one.
-    [[nodiscard]] bool MoveCurrent(int places);
+    [[nodiscard]] bool moveCurrent(int places);
     // Drops the records marked deleted, moves the values down into free space, zeroes what stays free
     // and gives the free tail back. The cursor is left past the end.
     [[nodiscard]] bool Compact();
 
     // Everything changed so far reaches the disk. Ordinary saves leave that to the system; the window
     // calls this where losing the last changes would hurt most (switching chapters, closing, session end).
-    [[nodiscard]] bool Flush();
+    [[nodiscard]] bool flush();
 
     // Reads every value and checks that no two share a block; empty when all is well, otherwise what is wrong.
     [[nodiscard]] std::string checkIntegrity();
@@ -147,24 +151,14 @@ private:
     [[nodiscard]] bool loadContent(std::size_t index, std::string& content) const;
     [[nodiscard]] bool contentEquals(std::size_t index, std::string_view content, std::uint64_t hash) const;
 
+    // Built from the value headers at the first change, so opening and reading read none of them.
     [[nodiscard]] bool ensureBlockMap();
-    void claim(const std::vector<Extent>& extents);
-    void release(const std::vector<Extent>& extents);
-    void removeFree(std::uint32_t first, std::uint32_t count);
-    [[nodiscard]] std::vector<Extent> allocate(std::size_t nameLength, std::uint64_t contentLength,
-                                               std::uint64_t replacedBlocks);
-    // The lowest free run holding `blocks` that ends at or below limit, or nothing.
-    [[nodiscard]] std::vector<Extent> allocateBelow(std::uint64_t blocks, std::uint64_t limit);
-    // Blocks [first, first + blocks), free or past the end of the file, claimed as one extent.
-    [[nodiscard]] std::vector<Extent> take(std::uint64_t first, std::uint64_t blocks);
     [[nodiscard]] bool writeStream(const std::vector<Extent>& extents, std::string_view header,
                                    std::string_view content);
     // Keeps the record's deletion mark.
     [[nodiscard]] bool writeRecord(std::size_t index, std::uint32_t ref, std::string_view name);
     void recoverRecord(std::size_t index);
     void noteBlockCount();
-    // The most blocks the companion file may keep with this many blocks in use.
-    [[nodiscard]] std::uint64_t blockBound(std::uint64_t usedBlocks) const;
     [[nodiscard]] bool cutFreeTail();
     void keepWithinBound();
     [[nodiscard]] bool writeValue(std::size_t index, std::string_view name, std::string_view content,
@@ -193,13 +187,7 @@ private:
     std::size_t cursor_ = 0;
 
     // Companion file: its length in blocks and, once built, who holds each block.
-    std::uint64_t dataBlocks_ = 0;
-    bool mapBuilt_ = false;
-    std::vector<std::uint8_t> claims_;                       // holders per block, saturating
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> free_;  // free runs (first, count), by address
-    std::uint64_t usedBlocks_ = 0;
-    // Blocks none of our values holds, kept untouched because some record's value is unreadable.
-    std::uint64_t reservedBlocks_ = 0;
+    BlockMap blocks_;
     std::uint32_t noteBlocks_ = 0;  // last block count written into block 0
 
     // The text of the record last read, so saving a chapter just loaded costs one compare. After a
@@ -209,9 +197,9 @@ private:
     mutable bool lastReadDamaged_ = false;
 };
 
-// Puts the cursor on the n-th live record and returns true; otherwise shows the fatal message,
-// ends the program through ui and returns false (reached only when ui.endProgram returns, as in tests).
-[[nodiscard]] bool SeekLiveRecord(ChapterStore& store, int n, rt::Ui& ui);
+// Puts the cursor on the n-th live record and returns true; false when the store has none. What a
+// missing record means is the caller's to say (the writing window: seekLiveRecordOrEnd).
+[[nodiscard]] bool SeekLiveRecord(ChapterStore& store, int n);
 
 // The two fields of a chapter record, spelt as the store spells them (GBK).
 [[nodiscard]] const std::string& contentFieldName();  // "内容": the chapter's text

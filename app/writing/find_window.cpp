@@ -7,6 +7,7 @@
 
 #include "app/store/chapter_store.hpp"
 #include "app/forms/forms.hpp"
+#include "app/writing/writing_logic.hpp"
 #include "runtime/text.hpp"
 
 namespace app {
@@ -281,7 +282,7 @@ void BookFindWindow::searchSlice() {
         if (std::chrono::steady_clock::now() >= until) break;
     }
     // The writing window keeps the store's cursor on the chapter it shows.
-    if (shown >= 0 && !core::SeekLiveRecord(store, shown + 1, app_.ui())) return;
+    if (shown >= 0 && !core::seekLiveRecordOrEnd(store, shown + 1, app_.ui())) return;
     if (job_.next >= job_.chapters || store.IsPastEnd()) finish();
 }
 

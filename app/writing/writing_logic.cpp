@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <array>
 
+#include "app/store/chapter_store.hpp"
 #include "runtime/text.hpp"
+#include "runtime/ui.hpp"
 
 namespace core {
+
+bool seekLiveRecordOrEnd(ChapterStore& store, int n, rt::Ui& ui) {
+    if (SeekLiveRecord(store, n)) return true;
+    (void)ui.messageBox(rt::gbk(u8"系统数据库指针跳转错误"), rt::gbk(u8"错误"), rt::kMbOkExclamation);
+    ui.endProgram(0);
+    return false;
+}
 
 std::size_t countCharacters(std::string_view gbk) {
     // One pass doing what the three steps do in turn: drop spaces, drop CR LF pairs of what is left

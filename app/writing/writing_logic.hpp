@@ -7,7 +7,19 @@
 
 #include "runtime/datetime.hpp"
 
+namespace rt {
+class Ui;
+}
+
 namespace core {
+
+class ChapterStore;
+
+// The store's cursor to the n-th live record, the one list item n - 1 stands for. When the store has
+// none, the chapter list and the store no longer agree and nothing the window shows can be trusted:
+// the fatal message, then the end of the program through ui. False then (reached only where
+// ui.endProgram returns, as in tests).
+[[nodiscard]] bool seekLiveRecordOrEnd(ChapterStore& store, int n, rt::Ui& ui);
 
 // Characters of a stored text as the count caption shows them: half-width spaces and CR LF pairs
 // do not count; a byte of 0x80 or above counts once together with the byte after it, and a

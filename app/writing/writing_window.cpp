@@ -251,7 +251,7 @@ void WritingWindow::loadSelectedChapter() {
     // Nothing selected: there is no chapter to show, and asking the store for record 0 would end the program.
     if (selected < 0) return;
     auto& store = app_.store();
-    if (!core::SeekLiveRecord(store, selected + 1, app_.ui())) return;
+    if (!core::seekLiveRecordOrEnd(store, selected + 1, app_.ui())) return;
     const std::string text = store.ReadField(core::contentFieldName());
     const bool damaged = store.lastReadDamaged();
     const std::string name = store.ReadField(core::nameFieldName());
@@ -381,14 +381,14 @@ void WritingWindow::deleteChapter() {
     const int e = s == 0 ? 0 : s - 1;
     auto& store = app_.store();
     auto& ui = app_.ui();
-    if (!core::SeekLiveRecord(store, s + 1, ui)) return;
+    if (!core::seekLiveRecordOrEnd(store, s + 1, ui)) return;
     // Not marked: the item keeps standing for its record, which the cursor is still on.
     if (!store.DeleteCurrent()) {
         tellStoreRefused(u8"无法删除章节：章节数据库写入失败，章节没有删除。");
         return;
     }
     app_.flushStore();
-    if (!core::SeekLiveRecord(store, e + 1, ui)) return;
+    if (!core::seekLiveRecordOrEnd(store, e + 1, ui)) return;
     list.removeItem(s);
     stats_.chapterRemoved();
     list.setPosition(e);

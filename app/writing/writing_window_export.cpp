@@ -38,7 +38,7 @@ std::vector<StoredChapter> WritingWindow::readForExport(std::span<const int> ite
     // An item without its record (never seen) is told as a chapter that cannot be read, not left out.
     for (std::size_t k = out.size(); k < items.size(); ++k) out.push_back({list.itemText(items[k]), "", true});
     const int shown = list.position();
-    if (shown >= 0) (void)core::SeekLiveRecord(store, shown + 1, app_.ui());
+    if (shown >= 0) (void)core::seekLiveRecordOrEnd(store, shown + 1, app_.ui());
     return out;
 }
 

@@ -25,8 +25,8 @@ void WritingWindow::moveChapter(int places) {
         return;
     }
     auto& store = app_.store();
-    if (!core::SeekLiveRecord(store, item + 1, ui)) return;
-    if (!store.MoveCurrent(places)) {
+    if (!core::seekLiveRecordOrEnd(store, item + 1, ui)) return;
+    if (!store.moveCurrent(places)) {
         (void)ui.messageBox(rt::gbk(u8"无法移动章节：章节数据库写入失败。\r\n\r\n章节顺序没有改变。"), rt::gbk(u8"警告"),
                             rt::kMbOkExclamation);
         return;

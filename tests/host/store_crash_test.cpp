@@ -86,8 +86,8 @@ bool run(ChapterStore& store, const Model& m, const Op& op) {
         const MRec& r = m[op.record - 1];
         return goTo(store, op.record) && store.ModifyCurrent({{contentFieldName(), r.content}, {nameFieldName(), r.name}});
     }
-    case Op::Flush: return store.Flush();
-    case Op::Move: return goTo(store, op.record) && store.MoveCurrent(op.places) && store.RecordNumber() != op.record;
+    case Op::Flush: return store.flush();
+    case Op::Move: return goTo(store, op.record) && store.moveCurrent(op.places) && store.RecordNumber() != op.record;
     }
     return false;
 }

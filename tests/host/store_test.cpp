@@ -21,25 +21,6 @@ namespace fmt = core::store_format;
 
 namespace {
 
-// Builds a store from the installed pair holding exactly these records (an empty list leaves none).
-fs::path buildStore(const fs::path& dir, const std::vector<Rec>& records) {
-    fs::path path = installShipped(dir);
-    ChapterStore store;
-    EXPECT_TRUE(store.Open(path));
-    store.GoFirst();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i > 0) EXPECT_TRUE(store.AppendBlank());
-        EXPECT_TRUE(store.ModifyCurrent({{contentFieldName(), records[i].content}, {nameFieldName(), records[i].name}}));
-        if (records[i].deleted) EXPECT_TRUE(store.DeleteCurrent());
-    }
-    if (records.empty()) {
-        store.GoFirst();
-        EXPECT_TRUE(store.DeleteCurrent());
-        EXPECT_TRUE(store.Compact());
-    }
-    return path;
-}
-
 std::set<std::string> folderNames(const fs::path& dir) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
@@ -135,12 +116,12 @@ TEST(ChapterStoreShipped, FileNamesMatchWhateverTheirLetterCase) {
 // ---------------------------------------------------------------------------------------------
 // Cursor and SeekLiveRecord
 
-TEST(SeekLiveRecord, FindsTheNthLiveRecordOrEndsTheProgram) {
+TEST(SeekLiveRecord, FindsTheNthLiveRecordOrSaysThereIsNone) {
     struct Case {
         const char* label;
         std::vector<Rec> records;
         int n;
-        int expected;  // record number, 0 for the fatal message
+        int expected;  // record number, 0 for none
     };
     const std::vector<Rec> shipped{{"", "", false}};
     const std::vector<Rec> aBc{{"A", "a", false}, {"B", "b", true}, {"C", "c", false}};
@@ -164,21 +145,8 @@ TEST(SeekLiveRecord, FindsTheNthLiveRecordOrEndsTheProgram) {
         fs::path path = buildStore(dir.path(), c.records);
         ChapterStore store;
         ASSERT_TRUE(store.Open(path));
-        FakeUi ui;
-        const bool found = core::SeekLiveRecord(store, c.n, ui);
-        if (c.expected != 0) {
-            EXPECT_TRUE(found);
-            EXPECT_EQ(store.RecordNumber(), c.expected);
-            EXPECT_TRUE(ui.boxes.empty());
-            EXPECT_TRUE(ui.ends.empty());
-        } else {
-            EXPECT_FALSE(found);
-            ASSERT_EQ(ui.boxes.size(), 1u);
-            EXPECT_EQ(ui.boxes[0].text, rt::gbk(u8"系统数据库指针跳转错误"));
-            EXPECT_EQ(ui.boxes[0].caption, rt::gbk(u8"错误"));
-            EXPECT_EQ(ui.boxes[0].flags, 48);
-            EXPECT_EQ(ui.ends, std::vector<int>{0});
-        }
+        EXPECT_EQ(core::SeekLiveRecord(store, c.n), c.expected != 0);
+        if (c.expected != 0) EXPECT_EQ(store.RecordNumber(), c.expected);
     }
 }
 
@@ -215,9 +183,7 @@ TEST(ChapterStoreCursor, EveryOperationIsSafeOnAStoreThatIsNotOpen) {
         EXPECT_FALSE(store->AppendBlank());
         EXPECT_FALSE(store->DeleteCurrent());
         EXPECT_FALSE(store->Compact());
-        FakeUi ui;
-        EXPECT_FALSE(core::SeekLiveRecord(*store, 1, ui));
-        EXPECT_EQ(ui.ends, std::vector<int>{0});
+        EXPECT_FALSE(core::SeekLiveRecord(*store, 1));
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
@@ -347,12 +313,11 @@ TEST(ChapterStoreCompact, RenumbersTheRecordsThatStayAndSetsTheCount) {
     {
         ChapterStore store;
         ASSERT_TRUE(store.Open(path));
-        FakeUi ui;
-        ASSERT_TRUE(core::SeekLiveRecord(store, 2, ui));
+        ASSERT_TRUE(core::SeekLiveRecord(store, 2));
         EXPECT_EQ(store.RecordNumber(), 3);
         ASSERT_TRUE(store.Compact());
         EXPECT_TRUE(store.IsPastEnd());
-        ASSERT_TRUE(core::SeekLiveRecord(store, 2, ui));
+        ASSERT_TRUE(core::SeekLiveRecord(store, 2));
         EXPECT_EQ(store.RecordNumber(), 2);
         EXPECT_EQ(store.ReadField(nameFieldName()), "C");
     }
@@ -446,9 +411,8 @@ TEST(ChapterStoreSaving, AnUnchangedSaveTouchesNoFile) {
     };
     ChapterStore store;
     ASSERT_TRUE(store.Open(path));
-    FakeUi ui;
     // The writing window: load the chapter, then save it ten times a second.
-    ASSERT_TRUE(core::SeekLiveRecord(store, 2, ui));
+    ASSERT_TRUE(core::SeekLiveRecord(store, 2));
     const std::string text = store.ReadField(contentFieldName()), name = store.ReadField(nameFieldName());
     const auto calls = core::store_testing::ioCallCount();
     const auto times = mtimes();
@@ -464,9 +428,9 @@ TEST(ChapterStoreSaving, AnUnchangedSaveTouchesNoFile) {
     const auto after = core::store_testing::ioCallCount();
     EXPECT_TRUE(store.ModifyCurrent({{contentFieldName(), changed}, {nameFieldName(), name}}));
     // Another record was loaded in between: the stored hash still spares the write.
-    ASSERT_TRUE(core::SeekLiveRecord(store, 1, ui));
+    ASSERT_TRUE(core::SeekLiveRecord(store, 1));
     EXPECT_EQ(store.ReadField(contentFieldName()), "a");
-    ASSERT_TRUE(core::SeekLiveRecord(store, 2, ui));
+    ASSERT_TRUE(core::SeekLiveRecord(store, 2));
     const auto beforeResave = core::store_testing::ioCallCount();
     EXPECT_TRUE(store.ModifyCurrent({{contentFieldName(), changed}, {nameFieldName(), name}}));
     EXPECT_EQ(core::store_testing::ioCallCount(), beforeResave);
@@ -1191,7 +1155,7 @@ TEST(ChapterStoreLength, AMainFileOfManyRecordsIsCheckedTheSameWay) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Flush
+// Flushing
 
 namespace {
 int gSyncs = 0;
@@ -1213,7 +1177,7 @@ TEST(ChapterStoreFlush, OnlyFlushWaitsForTheDiskAndItNeedsAnOpenStore) {
     EXPECT_TRUE(store.AppendBlank());
     EXPECT_TRUE(store.DeleteCurrent());
     EXPECT_EQ(gSyncs, 0) << "an ordinary save waits for no disk";
-    EXPECT_TRUE(store.Flush());
+    EXPECT_TRUE(store.flush());
     EXPECT_EQ(gSyncs, 2) << "both files";
     core::store_testing::setIoHook(nullptr);
 
@@ -1222,8 +1186,8 @@ TEST(ChapterStoreFlush, OnlyFlushWaitsForTheDiskAndItNeedsAnOpenStore) {
     writeBytes(other / "DATA.edt", shippedCompanion());
     ChapterStore failed, never;
     EXPECT_FALSE(failed.Open(other / "data.edb"));
-    EXPECT_FALSE(failed.Flush());
-    EXPECT_FALSE(never.Flush());
+    EXPECT_FALSE(failed.flush());
+    EXPECT_FALSE(never.flush());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1262,7 +1226,7 @@ TEST(ChapterStoreMove, TheChapterChangesPlaceWithItsLiveNeighbourAndDeletedRecor
             ASSERT_TRUE(goTo(store, k.record));
             // The text just read is remembered; it must stay with its chapter, not with the place.
             (void)store.ReadField(contentFieldName());
-            EXPECT_EQ(store.MoveCurrent(k.places), k.moved);
+            EXPECT_EQ(store.moveCurrent(k.places), k.moved);
             EXPECT_EQ(store.RecordNumber(), k.cursorAfter);
             EXPECT_EQ(store.ReadField(nameFieldName()), k.after[k.cursorAfter - 1].name);
             EXPECT_EQ(walk(store), k.after);
@@ -1321,11 +1285,11 @@ TEST(ChapterStoreMove, ADamagedTornOrForeignNeighbourKeepsWhatItIs) {
             EXPECT_EQ(read(store, 2), std::make_pair(k.second, k.damaged));
             // A down past it, then C up past A and past it: C, it, A.
             ASSERT_TRUE(goTo(store, 1));
-            ASSERT_TRUE(store.MoveCurrent(1));
+            ASSERT_TRUE(store.moveCurrent(1));
             EXPECT_EQ(read(store, 1), std::make_pair(k.second, k.damaged));
             ASSERT_TRUE(goTo(store, 3));
-            ASSERT_TRUE(store.MoveCurrent(-1));
-            ASSERT_TRUE(store.MoveCurrent(-1));
+            ASSERT_TRUE(store.moveCurrent(-1));
+            ASSERT_TRUE(store.moveCurrent(-1));
             EXPECT_EQ(store.RecordNumber(), 1);
         }
         ChapterStore store;
@@ -1356,14 +1320,14 @@ TEST(ChapterStoreMove, AFailedWriteLeavesTheOldOrderInTheStoreAndOnDisk) {
             ASSERT_TRUE(goTo(store, 1));
             gRefuse = kind;
             core::store_testing::setIoHook(refuseKind);
-            EXPECT_FALSE(store.MoveCurrent(1));
+            EXPECT_FALSE(store.moveCurrent(1));
             core::store_testing::setIoHook(nullptr);
             EXPECT_EQ(store.RecordNumber(), 1);
             EXPECT_EQ(walk(store), start);
             // Still working: the next try goes through.
             ASSERT_TRUE(goTo(store, 1));
-            ASSERT_TRUE(store.MoveCurrent(1));
-            ASSERT_TRUE(store.MoveCurrent(-1));
+            ASSERT_TRUE(store.moveCurrent(1));
+            ASSERT_TRUE(store.moveCurrent(-1));
         }
         ChapterStore store;
         ASSERT_TRUE(store.Open(path));

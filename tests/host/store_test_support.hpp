@@ -73,6 +73,25 @@ struct Rec {
     friend bool operator==(const Rec&, const Rec&) = default;
 };
 
+// Builds a store from the installed pair holding exactly these records (an empty list leaves none).
+inline fs::path buildStore(const fs::path& dir, const std::vector<Rec>& records) {
+    fs::path path = installShipped(dir);
+    core::ChapterStore store;
+    EXPECT_TRUE(store.Open(path));
+    store.GoFirst();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0) EXPECT_TRUE(store.AppendBlank());
+        EXPECT_TRUE(store.ModifyCurrent({{contentFieldName(), records[i].content}, {nameFieldName(), records[i].name}}));
+        if (records[i].deleted) EXPECT_TRUE(store.DeleteCurrent());
+    }
+    if (records.empty()) {
+        store.GoFirst();
+        EXPECT_TRUE(store.DeleteCurrent());
+        EXPECT_TRUE(store.Compact());
+    }
+    return path;
+}
+
 inline std::ostream& operator<<(std::ostream& os, const Rec& r) {
     return os << "{name " << r.name.size() << "B '" << r.name.substr(0, 24) << "', content " << r.content.size()
               << "B, " << (r.deleted ? "deleted" : "live") << "}";

@@ -2,6 +2,7 @@
 
 #include "app/writing/writing_logic.hpp"
 #include "runtime/text.hpp"
+#include "tests/host/store_test_support.hpp"
 
 using namespace core;
 using rt::gbk;
@@ -169,4 +170,57 @@ TEST(TakeFromFontDialog, CopiesFaceStrikeoutUnderlineSizeAndBoldOnly) {
                              .strikeout = true, .escapement = 0}));
     // Turning effects off reaches the editor as well.
     EXPECT_EQ(takeFromFontDialog(got, editor), editor);
+}
+
+TEST(SeekLiveRecordOrEnd, AChapterWithoutItsRecordEndsTheProgramWithTheFatalMessage) {
+    using store_test::Rec;
+    struct Case {
+        const char* label;
+        std::vector<Rec> records;
+        int n;
+        int expected;  // record number, 0 for the fatal message
+    };
+    const std::vector<Rec> shipped{{"", "", false}};
+    const std::vector<Rec> aBc{{"A", "a", false}, {"B", "b", true}, {"C", "c", false}};
+    const std::vector<Rec> bMarkedFirst{{"A", "a", true}, {"B", "b", false}};
+    const Case cases[] = {
+        {"shipped, n=1", shipped, 1, 1},
+        {"shipped, n=2", shipped, 2, 0},
+        {"shipped, n=0", shipped, 0, 0},
+        {"A marked-B C, n=1", aBc, 1, 1},
+        {"A marked-B C, n=2", aBc, 2, 3},
+        {"A marked-B C, n=3", aBc, 3, 0},
+        {"A marked-B C, n=0", aBc, 0, 0},
+        {"marked first record, n=0", bMarkedFirst, 0, 1},
+        {"marked first record, n=1", bMarkedFirst, 1, 2},
+        {"empty store, n=0", {}, 0, 0},
+        {"empty store, n=1", {}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        store_test::TempDir dir;
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(store_test::buildStore(dir.path(), c.records)));
+        store_test::FakeUi ui;
+        const bool found = seekLiveRecordOrEnd(store, c.n, ui);
+        if (c.expected != 0) {
+            EXPECT_TRUE(found);
+            EXPECT_EQ(store.RecordNumber(), c.expected);
+            EXPECT_TRUE(ui.boxes.empty());
+            EXPECT_TRUE(ui.ends.empty());
+        } else {
+            EXPECT_FALSE(found);
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            EXPECT_EQ(ui.boxes[0].text, gbk(u8"系统数据库指针跳转错误"));
+            EXPECT_EQ(ui.boxes[0].caption, gbk(u8"错误"));
+            EXPECT_EQ(ui.boxes[0].flags, 48);
+            EXPECT_EQ(ui.ends, std::vector<int>{0});
+        }
+    }
+    // A store that never opened has no record for any chapter either.
+    ChapterStore never;
+    store_test::FakeUi ui;
+    EXPECT_FALSE(seekLiveRecordOrEnd(never, 1, ui));
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.ends, std::vector<int>{0});
 }

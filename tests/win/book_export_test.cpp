@@ -218,11 +218,11 @@ TEST_F(ExportTest, TheListsMenuItemOpensItTooAndTheEditorsTextIsWhatIsExported) 
     SendMessageW(h(u8"内容"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"改过"));
     SendMessageW(w().hwnd(), WM_TIMER, static_cast<WPARAM>(w().control(u8"时钟_保存").timerId()), 0);
     auto& s = app->store();
-    ASSERT_TRUE(core::SeekLiveRecord(s, 1, ui));
+    ASSERT_TRUE(core::SeekLiveRecord(s, 1));
     EXPECT_EQ(s.ReadField(gbk(u8"内容")), gbk(u8"改过"));
-    ASSERT_TRUE(core::SeekLiveRecord(s, 3, ui));
+    ASSERT_TRUE(core::SeekLiveRecord(s, 3));
     EXPECT_EQ(s.ReadField(gbk(u8"内容")), "");
-    ASSERT_TRUE(core::SeekLiveRecord(s, 1, ui));
+    ASSERT_TRUE(core::SeekLiveRecord(s, 1));
 }
 
 // Records the items of the popup menus this thread opens.
@@ -654,11 +654,11 @@ TEST_F(LongBookTest, CancelWhileReadingStopsTheExportAndWritesNothing) {
     SendMessageW(h(u8"内容"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"第一章改过"));
     SendMessageW(w().hwnd(), WM_TIMER, static_cast<WPARAM>(w().control(u8"时钟_保存").timerId()), 0);
     auto& s = app->store();
-    ASSERT_TRUE(core::SeekLiveRecord(s, 1, ui));
+    ASSERT_TRUE(core::SeekLiveRecord(s, 1));
     EXPECT_EQ(s.ReadField(gbk(u8"内容")), gbk(u8"第一章改过"));
-    ASSERT_TRUE(core::SeekLiveRecord(s, 2, ui));
+    ASSERT_TRUE(core::SeekLiveRecord(s, 2));
     EXPECT_NE(s.ReadField(gbk(u8"内容")), gbk(u8"第一章改过"));
-    ASSERT_TRUE(core::SeekLiveRecord(s, 1, ui));
+    ASSERT_TRUE(core::SeekLiveRecord(s, 1));
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ std::vector<Chapter> WritingWindowFixture::liveRecords() {
     auto all = readAll(s);
     const int sel = selected();
     if (sel >= 0) {
-        EXPECT_TRUE(core::SeekLiveRecord(s, sel + 1, ui));
+        EXPECT_TRUE(core::SeekLiveRecord(s, sel + 1));
     }
     return all;
 }

@@ -299,7 +299,7 @@ TEST_F(WritingWindowTest, ADamagedTextIsNotOverwrittenByShowingIt) {
         s.GoFirst();
         (void)s.ReadField(gbk(u8"内容"));
         EXPECT_TRUE(s.lastReadDamaged()) << "still there for recovery";
-        EXPECT_TRUE(core::SeekLiveRecord(s, 1, ui));
+        EXPECT_TRUE(core::SeekLiveRecord(s, 1));
     }
     type(u8"内容", L"重写");
     tick();
