@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "runtime/text.hpp"
+#include "runtime/win/control_kit.hpp"
 #include "runtime/win/controls.hpp"
 #include "runtime/win/controls_more.hpp"
 #include "runtime/win/media_player.hpp"
 #include "runtime/win/pictures.hpp"
-#include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 #include "runtime/win/window_internal.hpp"
 
 namespace rt {

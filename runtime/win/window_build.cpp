@@ -12,9 +12,10 @@
 
 #include "runtime/text.hpp"
 #include "runtime/win/accessible.hpp"
+#include "runtime/win/control_kit.hpp"
 #include "runtime/win/controls.hpp"
 #include "runtime/win/list_type_ahead.hpp"
-#include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 #include "runtime/win/window_internal.hpp"
 
 namespace rt {
