@@ -1,6 +1,6 @@
 #pragma once
 // The installer's two windows: the installer window and the progress window.
-#include "runtime/win/window.hpp"
+#include "runtime/win/window_def.hpp"
 
 namespace setup::forms {
 

@@ -9,7 +9,7 @@
 
 #include "installer/resources.hpp"
 #include "runtime/files.hpp"
-#include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 
 namespace setup {
 

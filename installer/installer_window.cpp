@@ -5,7 +5,7 @@
 #include "installer/progress_window.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/dialogs.hpp"
-#include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 
 namespace setup {
 

@@ -5,6 +5,7 @@
 #include "installer/installer_window.hpp"
 #include "runtime/win/handle.hpp"
 #include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 #include "runtime/win/window.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // Window definitions: controls with their kinds, design positions, sizes and start texts.
-#include "runtime/win/window.hpp"
+#include "runtime/win/window_def.hpp"
 
 namespace forms {
 

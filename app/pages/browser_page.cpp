@@ -42,6 +42,6 @@ void BrowserPage::地址框_keyUp(rt::KeyInfo key) {
 
 std::string BrowserPage::typed() { return window_.control(u8"地址框").text(); }
 
-void BrowserPage::navigate(const std::string& gbkAddress) { rt::WebView(window_.control(u8"浏览器")).navigate(gbkAddress); }
+void BrowserPage::navigate(const std::string& gbkAddress) { rt::WebView(window_.control(u8"浏览器").hwnd()).navigate(gbkAddress); }
 
 }  // namespace app

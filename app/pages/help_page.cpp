@@ -8,7 +8,7 @@
 #include "app/forms/forms.hpp"
 #include "runtime/text.hpp"
 #include "runtime/web_page.hpp"
-#include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 #include "runtime/win/webview.hpp"
 
 namespace app {
@@ -73,7 +73,7 @@ HelpPage::HelpPage(rt::Window& window, Context& app) : window_(window), app_(app
 }
 
 void HelpPage::created() {
-    rt::WebView(window_.control(u8"测试")).navigate(app_.web().address(core::Site::Portal));
+    rt::WebView(window_.control(u8"测试").hwnd()).navigate(app_.web().address(core::Site::Portal));
     window_.control(u8"透明标签7").setText(core::forumLinkText(app_.web().address(core::Site::Forum)));
     fillReleaseHistory();
     fitAboutText();
@@ -86,8 +86,8 @@ void HelpPage::step() {
 }
 
 void HelpPage::时钟_联网检查_tick() {
-    const bool online = rt::WebView(window_.control(u8"测试")).title() == gbk(kPortalTitle);
-    rt::WebView update(window_.control(u8"超文本浏览框3"));
+    const bool online = rt::WebView(window_.control(u8"测试").hwnd()).title() == gbk(kPortalTitle);
+    rt::WebView update(window_.control(u8"超文本浏览框3").hwnd());
     if (online) update.navigate(core::onlineUpdateAddress(app_.web()));
     else update.navigate(app_.path("\\index.htm").wstring());
 }

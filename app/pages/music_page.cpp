@@ -31,7 +31,7 @@ MusicPage::MusicPage(rt::Window& window, Context& app) : window_(window), app_(a
 }
 
 void MusicPage::created() {
-    rt::WebView(window_.control(u8"超文本浏览框2")).navigate(core::onlineMusicAddress(app_.web()));
+    rt::WebView(window_.control(u8"超文本浏览框2").hwnd()).navigate(core::onlineMusicAddress(app_.web()));
 }
 
 void MusicPage::ReloadSongList() {

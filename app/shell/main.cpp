@@ -5,6 +5,7 @@
 
 #include "app/shell/penloom.hpp"
 #include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 #include "runtime/win/window.hpp"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {

@@ -5,7 +5,7 @@
 #include "app/writing/backup.hpp"
 #include "app/forms/forms.hpp"
 #include "app/forms/resources.hpp"
-#include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include "app/forms/forms.hpp"
 #include "app/forms/resources.hpp"
 #include "runtime/files.hpp"
-#include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 
 namespace app {
 

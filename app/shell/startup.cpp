@@ -5,7 +5,7 @@
 #include "app/store/store_file.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
-#include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 
 namespace core {
 

@@ -4,6 +4,7 @@
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 #include "runtime/win/window.hpp"
 
 namespace app {

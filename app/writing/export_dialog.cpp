@@ -8,6 +8,7 @@
 #include "runtime/text.hpp"
 #include "runtime/win/dialogs.hpp"
 #include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 
 namespace app {
 

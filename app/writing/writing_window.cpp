@@ -10,7 +10,7 @@
 #include "runtime/datetime.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
-#include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 #include "runtime/win/webview.hpp"
 
 namespace app {
@@ -528,7 +528,7 @@ void WritingWindow::toggleFolderViewer() {
     viewer.setVisible(true);
     setMenuItemText(u8"章节目录查看", rt::gbk(u8"章节目录关闭"));
     // Wide all the way: a program folder may hold characters GBK has not.
-    rt::WebView(viewer).navigate(app_.path("\\小说文件").wstring());
+    rt::WebView(viewer.hwnd()).navigate(app_.path("\\小说文件").wstring());
 }
 
 LRESULT WritingWindow::handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) {

@@ -4,11 +4,11 @@
 #include <commdlg.h>
 #include <windowsx.h>
 
-#include <algorithm>
 #include <string>
 
 #include "runtime/text.hpp"
-#include "runtime/win/controls.hpp"
+#include "runtime/win/control_kit.hpp"
+#include "runtime/win/handle.hpp"
 #include "runtime/win/pictures.hpp"
 
 namespace rt {
@@ -308,13 +308,6 @@ HWND createMoreControl(const ControlDef& d, HWND parent, int id, HWND topLevel) 
 
 void forwardNotifications(HWND groupBox, HWND topLevel) {
     if (groupBox) SetWindowSubclass(groupBox, forwardSubclass, 2, reinterpret_cast<DWORD_PTR>(topLevel));
-}
-
-void paintBand(HWND window, HDC hdc, const wchar_t* picture, COLORREF colour, int bandHeight) {
-    RECT rc;
-    GetClientRect(window, &rc);
-    fillRect(hdc, rc, colour != CLR_INVALID ? colour : GetSysColor(COLOR_BTNFACE));
-    if (picture) drawPicture(hdc, picture, RECT{0, 0, rc.right, std::min<LONG>(bandHeight, rc.bottom)});
 }
 
 namespace {

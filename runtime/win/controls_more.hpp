@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/win/window.hpp"
+#include "runtime/win/window_def.hpp"
 
 namespace rt {
 
@@ -26,8 +26,6 @@ void registerMoreControlClasses(HINSTANCE instance);
 HWND createMoreControl(const ControlDef& def, HWND parent, int id, HWND topLevel);
 // Notifications of controls inside a group box go on to the window, as if they sat on it.
 void forwardNotifications(HWND groupBox, HWND topLevel);
-// A window's colour with its picture as a top band of bandHeight device pixels, stretched across.
-void paintBand(HWND window, HDC hdc, const wchar_t* picture, COLORREF colour, int bandHeight);
 // Owner drawing of an icon list's item: image (the definition's picture) when it has one, then the text.
 void drawIconListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, const wchar_t* picture, int dpi);
 // A row of a list box whose texts its Control keeps.

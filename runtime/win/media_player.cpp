@@ -8,7 +8,7 @@
 
 #include "runtime/media_file.hpp"
 #include "runtime/text.hpp"
-#include "runtime/win/controls.hpp"
+#include "runtime/win/control_kit.hpp"
 #include "runtime/win/media_worker.hpp"
 
 namespace rt {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/win/window.hpp"
+#include "runtime/win/window_def.hpp"
 
 namespace rt {
 

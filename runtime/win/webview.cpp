@@ -12,10 +12,10 @@
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
 #include "runtime/web_page.hpp"
+#include "runtime/win/control_kit.hpp"
 #include "runtime/win/handle.hpp"
-#include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 #include "runtime/win/webview_host.hpp"
-#include "runtime/win/window.hpp"
 
 namespace rt {
 
@@ -381,20 +381,14 @@ void goUp(View& v) {
     navigateSoon(v, here.parent_path().wstring());
 }
 
-LRESULT CALLBACK viewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE) {
-        auto* v = new View;
-        v->hwnd = h;
-        SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(v));
-        return DefWindowProcW(h, msg, wp, lp);
-    }
-    auto* v = reinterpret_cast<View*>(GetWindowLongPtrW(h, GWLP_USERDATA));
-    if (msg == WM_NCDESTROY) {
-        delete v;
-        SetWindowLongPtrW(h, GWLP_USERDATA, 0);
-        return DefWindowProcW(h, msg, wp, lp);
-    }
-    if (!v) return DefWindowProcW(h, msg, wp, lp);
+// The view's state is made with its window: the factory creates a view as it does a system control, without one.
+View* newView(HWND h, const CREATESTRUCTW&) {
+    auto* v = new View;
+    v->hwnd = h;
+    return v;
+}
+
+LRESULT viewMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, View* v) {
     switch (msg) {
         case WM_CREATE: {
             auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
@@ -457,19 +451,12 @@ LRESULT CALLBACK viewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-WebView::WebView(const Control& control) : hwnd_(control.hwnd()) {}
-
 const wchar_t* WebView::windowClass() {
     static const bool registered = [] {
         INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&icc);
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = viewProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kClass;
-        return RegisterClassExW(&wc) != 0;
+        registerOwnClass(GetModuleHandleW(nullptr), kClass, ownControlProc<View, viewMessage, newView>, 0);
+        return true;
     }();
     (void)registered;
     return kClass;

@@ -14,12 +14,9 @@
 
 namespace rt {
 
-class Control;
-
 class WebView {
 public:
     explicit WebView(HWND view) : hwnd_(view) {}
-    explicit WebView(const Control& control);
 
     // A full address, a bare host name (shown as http://host), a local folder or page path, or a file: address.
     void navigate(std::string_view gbkAddress) const;

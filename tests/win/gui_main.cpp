@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 #include "runtime/win/window.hpp"
 
 int main(int argc, char** argv) {

@@ -18,6 +18,7 @@
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 #include "runtime/win/webview.hpp"
 #include "support.hpp"
 
@@ -185,7 +186,7 @@ protected:
     rt::Control& control(std::u8string_view name) { return main().control(name); }
     HWND hwnd(std::u8string_view name) { return control(name).hwnd(); }
     void click(std::u8string_view name) { SendMessageW(hwnd(name), BM_CLICK, 0, 0); }
-    rt::WebView view(std::u8string_view name) { return rt::WebView(control(name)); }
+    rt::WebView view(std::u8string_view name) { return rt::WebView(hwnd(name)); }
     std::string updateAddress() { return view(u8"超文本浏览框3").address(); }
     std::string text(std::u8string_view name) { return control(name).text(); }
     bool checksumsDone() {

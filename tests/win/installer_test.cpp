@@ -22,6 +22,7 @@
 #include "runtime/win/handle.hpp"
 #include "runtime/win/services.hpp"
 #include "runtime/win/shell_links.hpp"
+#include "runtime/win/system.hpp"
 #include "support.hpp"
 
 using namespace testing_win;

@@ -106,7 +106,7 @@ protected:
     void click(std::u8string_view name) { SendMessageW(hwnd(name), BM_CLICK, 0, 0); }
     std::string text(std::u8string_view name) { return main().control(name).text(); }
     [[nodiscard]] fs::path exportFile() const { return dir.path() / L"小说大纲" / L"小说设定.txt"; }
-    std::string browserAddress() { return rt::WebView(main().control(u8"浏览器")).address(); }
+    std::string browserAddress() { return rt::WebView(main().control(u8"浏览器").hwnd()).address(); }
 
     TempProgramDir dir;
     BoxRecorder boxes;
@@ -407,7 +407,7 @@ TEST_F(PagesTest, TheUntouchedPlaceholderIsOpenedAsAnAddress) {
     const std::string placeholder = "http://" + gbk(kPlaceholder);
     click(u8"打开网址");
     EXPECT_EQ(browserAddress(), placeholder) << "打开网址";
-    rt::WebView(main().control(u8"浏览器")).navigate(std::string("about:blank"));
+    rt::WebView(main().control(u8"浏览器").hwnd()).navigate(std::string("about:blank"));
     // An Enter pressed and released in the box without its ever having the focus (a keystroke sent to it).
     SendMessageW(hwnd(u8"地址框"), WM_KEYDOWN, VK_RETURN, 0x001C0001);
     SendMessageW(hwnd(u8"地址框"), WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));

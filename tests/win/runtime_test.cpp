@@ -12,6 +12,7 @@
 
 #include "runtime/text.hpp"
 #include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 #include "runtime/win/window.hpp"
 #include "support.hpp"
 

@@ -10,7 +10,7 @@
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/handle.hpp"
-#include "runtime/win/services.hpp"
+#include "runtime/win/system.hpp"
 #include "runtime/win/webview.hpp"
 #include "runtime/win/webview_host.hpp"
 #include "runtime/win/window.hpp"
@@ -373,7 +373,7 @@ TEST_F(WebViewTest, TheWindowTextIsTheAddressBothWays) {
     EXPECT_EQ(windowText(part(WebView::kAddressId)), L"http://www.example.com");
 
     // A definition's text is the first address: the hidden probe view starts on the portal.
-    WebView probe(window.control(u8"测试"));
+    WebView probe(window.control(u8"测试").hwnd());
     EXPECT_EQ(probe.address(), "http://www.baidu.com");
     EXPECT_EQ(probe.title(), "") << "no page can load here";
     EXPECT_FALSE(IsWindowVisible(probe.hwnd()));
@@ -384,7 +384,7 @@ TEST(WebViewEngine, WithoutAnHtmlEngineTheStandInTakesOver) {
     rt::setLastWindowGoneHandler([] {});
     rt::Window window(kForm);
     window.create();
-    WebView v(window.control(u8"浏览器"));
+    WebView v(window.control(u8"浏览器").hwnd());
     v.navigate(std::string("www.example.com"));
     EXPECT_TRUE(v.usesStandIn());
     EXPECT_NE(GetDlgItem(v.hwnd(), WebView::kOpenId), nullptr);
@@ -449,9 +449,9 @@ TEST(WebViewShowcase, DISABLED_HoldStandInsOnScreen) {
     rt::setLastWindowGoneHandler([] {});
     rt::Window folderWindow(folderForm), pageWindow(pageForm), webWindow(webForm);
     for (rt::Window* w : {&folderWindow, &pageWindow, &webWindow}) w->create();
-    WebView(folderWindow.control(u8"浏览器")).navigate(folder.wstring());
-    WebView(pageWindow.control(u8"浏览器")).navigate((dir.path() / L"index.htm").wstring());
-    WebView(webWindow.control(u8"浏览器")).navigate(std::wstring(L"www.example.com"));
+    WebView(folderWindow.control(u8"浏览器").hwnd()).navigate(folder.wstring());
+    WebView(pageWindow.control(u8"浏览器").hwnd()).navigate((dir.path() / L"index.htm").wstring());
+    WebView(webWindow.control(u8"浏览器").hwnd()).navigate(std::wstring(L"www.example.com"));
     // Side by side without overlap, whatever the DPI, so each can be photographed whole.
     RECT rc{};
     GetWindowRect(folderWindow.hwnd(), &rc);
@@ -461,6 +461,6 @@ TEST(WebViewShowcase, DISABLED_HoldStandInsOnScreen) {
     SetWindowPos(webWindow.hwnd(), nullptr, 10, 10 + h, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     const char* hold = std::getenv("PENLOOM_SHOWCASE_MS");
     pumpFor(hold ? std::atoi(hold) : 0);
-    EXPECT_TRUE(WebView(folderWindow.control(u8"浏览器")).usesStandIn());
+    EXPECT_TRUE(WebView(folderWindow.control(u8"浏览器").hwnd()).usesStandIn());
     rt::setLastWindowGoneHandler({});
 }

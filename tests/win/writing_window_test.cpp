@@ -698,7 +698,7 @@ TEST_F(WritingWindowTest, ViewerItemShowsTheChapterFolderAndHidesItAgain) {
     auto& viewer = w().control(u8"章节目录");
     EXPECT_TRUE(viewer.visible());
     EXPECT_EQ(w().menuItemText(u8"章节目录查看"), gbk(u8"章节目录关闭"));
-    const rt::WebView view(viewer);
+    const rt::WebView view(viewer.hwnd());
     EXPECT_EQ(view.address(), rt::fromWide((dir.path() / L"小说文件").wstring()));
     if (view.usesStandIn()) {
         HWND listing = GetDlgItem(viewer.hwnd(), rt::WebView::kListId);
@@ -893,7 +893,7 @@ TEST_F(WritingWindowTest, AProgramFolderNamedOutsideGbkKeepsFilesAndViewerInIt) 
     click(u8"新增章节");
     EXPECT_EQ(readBytes(other.path() / L"小说文件" / L"第一章.txt"), gbk(u8"正文"));
     SendMessageW(w().hwnd(), WM_COMMAND, MAKEWPARAM(w().menuItemId(u8"章节目录查看"), 0), 0);
-    const rt::WebView view(w().control(u8"章节目录"));
+    const rt::WebView view(w().control(u8"章节目录").hwnd());
     if (view.usesStandIn()) {
         HWND listing = GetDlgItem(view.hwnd(), rt::WebView::kListId);
         ASSERT_NE(listing, nullptr) << "the folder was found";
