@@ -1,6 +1,7 @@
 #include "installer/forms.hpp"
 
 #include "installer/resources.hpp"
+#include "runtime/win/palette.hpp"
 
 namespace setup::forms {
 
@@ -9,9 +10,9 @@ using rt::Kind;
 
 namespace {
 
-constexpr COLORREF kInk = RGB(31, 58, 95);
-constexpr COLORREF kLink = RGB(63, 124, 193);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+using rt::palette::kInk;
+using rt::palette::kLink;
+constexpr COLORREF kWhite = rt::palette::kPaper;
 constexpr COLORREF kProgressBlue = RGB(31, 76, 140);
 
 // Places on the page are measured from the page control's top: its tab lies along the bottom.

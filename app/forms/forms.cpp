@@ -1,6 +1,7 @@
 #include "app/forms/forms.hpp"
 
 #include "app/forms/resources.hpp"
+#include "runtime/win/palette.hpp"
 
 namespace forms {
 
@@ -9,10 +10,10 @@ using rt::Kind;
 
 namespace {
 
-constexpr COLORREF kInk = RGB(31, 58, 95);
-constexpr COLORREF kMuted = RGB(96, 118, 145);
-constexpr COLORREF kPaper = RGB(255, 255, 255);
-constexpr COLORREF kLink = RGB(63, 124, 193);
+using rt::palette::kInk;
+using rt::palette::kLink;
+using rt::palette::kMuted;
+using rt::palette::kPaper;
 
 // Places on 说明夹's pages are designed within 说明夹 itself; its pages begin below its tab strip,
 // which is this far in at 96 dpi.

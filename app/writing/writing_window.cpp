@@ -12,6 +12,7 @@
 #include "runtime/text.hpp"
 #include "runtime/win/system.hpp"
 #include "runtime/win/webview.hpp"
+#include "runtime/win/palette.hpp"
 
 namespace app {
 
@@ -551,7 +552,7 @@ LRESULT WritingWindow::handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handl
                 return 0;
             handled = true;
             SetBkColor(reinterpret_cast<HDC>(wp), def().background);
-            SetTextColor(reinterpret_cast<HDC>(wp), RGB(31, 58, 95));
+            SetTextColor(reinterpret_cast<HDC>(wp), rt::palette::kInk);
             return reinterpret_cast<LRESULT>(windowBrush_.get());
         }
         case WM_CONTEXTMENU: {

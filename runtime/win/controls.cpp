@@ -13,6 +13,7 @@
 #include "runtime/win/media_player.hpp"
 #include "runtime/win/pictures.hpp"
 #include "runtime/win/webview.hpp"
+#include "runtime/win/palette.hpp"
 
 namespace rt {
 
@@ -167,7 +168,7 @@ LRESULT labelMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, OwnControl* s) {
                 HFONT font = s->linkFont ? s->linkFont.get() : s->font;
                 HGDIOBJ oldFont = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
                 SetBkMode(dc, TRANSPARENT);
-                SetTextColor(dc, s->def->textColour != CLR_INVALID ? s->def->textColour : RGB(31, 58, 95));
+                SetTextColor(dc, s->def->textColour != CLR_INVALID ? s->def->textColour : palette::kInk);
                 RECT r = rc;
                 DrawTextW(dc, text.c_str(), n, &r, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
                 if (s->def->handCursor && GetFocus() == h && !(SendMessageW(h, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {

@@ -10,6 +10,7 @@
 #include "runtime/win/control_kit.hpp"
 #include "runtime/win/handle.hpp"
 #include "runtime/win/pictures.hpp"
+#include "runtime/win/palette.hpp"
 
 namespace rt {
 
@@ -19,9 +20,9 @@ constexpr wchar_t kSplitterClass[] = L"PenloomSplitter";
 constexpr wchar_t kColourPickerClass[] = L"PenloomColourPicker";
 constexpr wchar_t kLinkClass[] = L"PenloomLink";
 
-constexpr COLORREF kInk = RGB(31, 58, 95);
+using palette::kInk;
 constexpr COLORREF kEdge = RGB(143, 169, 198);
-constexpr COLORREF kSelected = RGB(63, 124, 193);
+constexpr COLORREF kSelected = palette::kLink;
 constexpr COLORREF kSelectedIdle = RGB(215, 232, 250);
 
 struct MoreState {

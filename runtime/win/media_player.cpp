@@ -10,6 +10,7 @@
 #include "runtime/text.hpp"
 #include "runtime/win/control_kit.hpp"
 #include "runtime/win/media_worker.hpp"
+#include "runtime/win/palette.hpp"
 
 namespace rt {
 
@@ -21,9 +22,9 @@ constexpr UINT kPositionEveryMs = 250;
 constexpr int kKeyStepMs = 5000;
 constexpr DWORD kQuitWaitMs = 2000;
 
-constexpr COLORREF kInk = RGB(31, 58, 95);
-constexpr COLORREF kLink = RGB(63, 124, 193);
-constexpr COLORREF kMuted = RGB(96, 118, 145);
+using palette::kInk;
+using palette::kLink;
+using palette::kMuted;
 constexpr COLORREF kEdge = RGB(201, 221, 242);
 constexpr COLORREF kTrack = RGB(215, 232, 250);
 constexpr COLORREF kSoftButton = RGB(232, 240, 250);
