@@ -57,14 +57,13 @@ const unsigned char* ChapterStore::recordAt(std::size_t index) const { return im
 
 std::uint32_t ChapterStore::refOf(std::size_t index) const { return fmt::load32(recordAt(index) + fmt::kRefOffset); }
 
-std::string ChapterStore::storedName(std::size_t index) const {
-    return std::string(reinterpret_cast<const char*>(recordAt(index) + fmt::kNameOffset), slots_[index].nameLength);
-}
+std::string ChapterStore::nameOf(std::size_t index) const { return std::string(nameView(index)); }
 
-std::string ChapterStore::nameOf(std::size_t index) const {
-    if (!slots_[index].nameFromValue) return storedName(index);
+std::string_view ChapterStore::nameView(std::size_t index) const {
+    if (!slots_[index].nameFromValue)
+        return {reinterpret_cast<const char*>(recordAt(index) + fmt::kNameOffset), slots_[index].nameLength};
     auto torn = tornNames_.find(index);
-    return torn == tornNames_.end() ? std::string() : torn->second;
+    return torn == tornNames_.end() ? std::string_view() : std::string_view(torn->second);
 }
 
 int ChapterStore::fieldOf(std::string_view gbkFieldName) const {
@@ -116,7 +115,7 @@ bool ChapterStore::readStream(const std::vector<Extent>& extents, std::uint64_t 
         if (offset < start + length) {
             std::uint64_t within = offset - start;
             std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, length - within));
-            if (!data_.readAt(std::uint64_t{e.first} * fmt::kBlockSize + within, out, piece)) return false;
+            if (!readData(std::uint64_t{e.first} * fmt::kBlockSize + within, out, piece)) return false;
             out += piece;
             offset += piece;
             size -= piece;
@@ -126,18 +125,28 @@ bool ChapterStore::readStream(const std::vector<Extent>& extents, std::uint64_t 
     return size == 0;
 }
 
-ChapterStore::Value ChapterStore::readValue(std::uint32_t ref, bool wantContent) const {
+bool ChapterStore::readData(std::uint64_t offset, void* out, std::size_t size) const {
+    const std::uint64_t ahead = readAheadFirst_ * fmt::kBlockSize;
+    if (!readAhead_.empty() && offset >= ahead && offset - ahead + size <= readAhead_.size()) {
+        std::memcpy(out, readAhead_.data() + (offset - ahead), size);
+        return true;
+    }
+    return data_.readAt(offset, out, size);
+}
+
+ChapterStore::Value ChapterStore::readValue(std::uint32_t ref, bool wantContent, bool checkContent) const {
     Value v;
     if (ref == 0 || ref >= blocks_.size()) return v;
     unsigned char block[fmt::kBlockSize];
-    if (!data_.readAt(std::uint64_t{ref} * fmt::kBlockSize, block, sizeof block)) {
+    if (!readData(std::uint64_t{ref} * fmt::kBlockSize, block, sizeof block)) {
         v.ioError = true;
         return v;
     }
-    return parseValue(ref, block, wantContent);
+    return parseValue(ref, block, wantContent, checkContent);
 }
 
-ChapterStore::Value ChapterStore::parseValue(std::uint32_t ref, const unsigned char* block, bool wantContent) const {
+ChapterStore::Value ChapterStore::parseValue(std::uint32_t ref, const unsigned char* block, bool wantContent,
+                                             bool checkContent) const {
     Value v;
     if (ref == 0 || ref >= blocks_.size()) return v;
     if (std::memcmp(block, fmt::kValueTag, 4) != 0) return v;
@@ -159,26 +168,33 @@ ChapterStore::Value ChapterStore::parseValue(std::uint32_t ref, const unsigned c
         total += e.count;
     }
     if (extents[0].first != ref || total != fmt::blocksFor(headerSize + length)) return v;
-    std::vector<Extent> sorted = extents;
-    std::sort(sorted.begin(), sorted.end(), [](const Extent& a, const Extent& b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < sorted.size(); ++i)
-        if (std::uint64_t{sorted[i - 1].first} + sorted[i - 1].count > sorted[i].first) return v;
-
-    std::string header(headerSize, '\0');
-    std::memcpy(header.data(), block, std::min<std::size_t>(headerSize, fmt::kBlockSize));
-    if (headerSize > fmt::kBlockSize && !readStream(extents, fmt::kBlockSize, header.data() + fmt::kBlockSize,
-                                                    headerSize - fmt::kBlockSize)) {
-        v.ioError = true;
-        return v;
+    if (extentCount > 1) {
+        std::vector<Extent> sorted = extents;
+        std::sort(sorted.begin(), sorted.end(), [](const Extent& a, const Extent& b) { return a.first < b.first; });
+        for (std::size_t i = 1; i < sorted.size(); ++i)
+            if (std::uint64_t{sorted[i - 1].first} + sorted[i - 1].count > sorted[i].first) return v;
     }
-    const auto* h = reinterpret_cast<const unsigned char*>(header.data());
-    if (kChecksCount && fmt::load32(h + 32) != fmt::valueHeaderCheck(h, header.size())) return v;
+
+    // The header is read where it lies unless it runs past the first block: building the block map
+    // parses every value's header, and copies add up.
+    const unsigned char* h = block;
+    std::string longHeader;
+    if (headerSize > fmt::kBlockSize) {
+        longHeader.resize(headerSize);
+        std::memcpy(longHeader.data(), block, fmt::kBlockSize);
+        if (!readStream(extents, fmt::kBlockSize, longHeader.data() + fmt::kBlockSize, headerSize - fmt::kBlockSize)) {
+            v.ioError = true;
+            return v;
+        }
+        h = reinterpret_cast<const unsigned char*>(longHeader.data());
+    }
+    if (kChecksCount && fmt::load32(h + 32) != fmt::valueHeaderCheck(h, headerSize)) return v;
 
     v.header.contentLength = length;
     v.header.contentHash = fmt::load64(h + 16);
     v.header.flags = fmt::load32(h + 28);
     v.header.extents = std::move(extents);
-    v.header.name = header.substr(headerSize - nameLength);
+    v.header.name.assign(reinterpret_cast<const char*>(h) + headerSize - nameLength, nameLength);
     v.headerOk = true;
     if (!wantContent) return v;
     v.content.resize(length);
@@ -186,7 +202,7 @@ ChapterStore::Value ChapterStore::parseValue(std::uint32_t ref, const unsigned c
         v.ioError = true;
         return v;
     }
-    v.contentOk = !kChecksCount || fmt::contentHash(v.content) == v.header.contentHash;
+    if (checkContent) v.contentOk = !kChecksCount || fmt::contentHash(v.content) == v.header.contentHash;
     return v;
 }
 
@@ -233,32 +249,39 @@ bool ChapterStore::contentEquals(std::size_t index, std::string_view content, st
 
 bool ChapterStore::ensureBlockMap() {
     if (blocks_.built()) return true;
-    blocks_.startBuilding();
     bool foreign = false;
-    // Value headers in file order, neighbours read together: one read per stretch of up to 64 KiB.
-    std::vector<std::size_t> order(slots_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return refOf(a) < refOf(b); });
-    constexpr std::uint64_t kWindowBlocks = 128;
-    std::vector<unsigned char> window;
+    return readValueHeaders(foreign) && buildBlockMap(foreign);
+}
+
+bool ChapterStore::readValueHeaders(bool& foreign) {
+    foreign = false;
+    // Value headers in file order, neighbours read together with what lies between them: copying 32 KiB
+    // costs about what a read of its own does. One read per stretch of up to 256 KiB.
+    std::vector<std::pair<std::uint32_t, std::size_t>> order(slots_.size());  // (reference, record)
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = {refOf(i), i};
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    constexpr std::uint64_t kWindowBlocks = 512, kGapBlocks = 64;
+    Bytes window(kWindowBlocks * fmt::kBlockSize);
     std::uint64_t windowFirst = 0, windowBlocks = 0;
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::size_t i = order[k];
+        const auto [ref, i] = order[k];
         Slot& slot = slots_[i];
         slot.extents.clear();
         slot.unreadable = false;
-        const std::uint32_t ref = refOf(i);
         if (ref == 0) continue;
         Value v;
         if (ref < blocks_.size()) {
             if (ref < windowFirst || ref >= windowFirst + windowBlocks) {
                 std::uint64_t last = ref;
-                for (std::size_t n = k + 1; n < order.size() && refOf(order[n]) < ref + kWindowBlocks; ++n)
-                    last = refOf(order[n]);
+                for (std::size_t n = k + 1; n < order.size(); ++n) {
+                    const std::uint64_t next = order[n].first;
+                    if (next >= ref + kWindowBlocks || next > last + kGapBlocks) break;
+                    last = next;
+                }
                 windowFirst = ref;
                 windowBlocks = std::min<std::uint64_t>(last + 1, blocks_.size()) - ref;
-                window.resize(windowBlocks * fmt::kBlockSize);
-                if (!data_.readAt(windowFirst * fmt::kBlockSize, window.data(), window.size())) return false;
+                if (!data_.readAt(windowFirst * fmt::kBlockSize, window.data(), windowBlocks * fmt::kBlockSize))
+                    return false;
             }
             v = parseValue(ref, window.data() + (ref - windowFirst) * fmt::kBlockSize, false);
         }
@@ -267,12 +290,17 @@ bool ChapterStore::ensureBlockMap() {
         if (v.headerOk) {
             slot.extents = std::move(v.header.extents);
             slot.storedLength = v.header.contentLength;
-            blocks_.claim(slot.extents);
         } else {
             slot.unreadable = true;
             foreign = true;
         }
     }
+    return true;
+}
+
+bool ChapterStore::buildBlockMap(bool foreign) {
+    blocks_.startBuilding();
+    for (const Slot& slot : slots_) blocks_.claim(slot.extents);
     if (foreign) {
         // A value we cannot read may be another program's, and we know no more of it than where it
         // starts: no block that none of our values holds is handed out, zeroed or cut off, so new
@@ -296,6 +324,12 @@ bool ChapterStore::writeStream(const std::vector<Extent>& extents, std::string_v
     const std::uint64_t total = blockCount(extents) * fmt::kBlockSize;
     const std::string_view stream[] = {header, content,
                                        std::string_view(zeros, total - header.size() - content.size())};
+    // What was read ahead of blocks written over is dropped, once written: the content may come from it.
+    const std::uint64_t aheadEnd = readAheadFirst_ + readAhead_.size() / fmt::kBlockSize;
+    bool overAhead = false;
+    for (const Extent& e : extents)
+        overAhead = overAhead || (e.first < aheadEnd && std::uint64_t{e.first} + e.count > readAheadFirst_);
+    bool written = true;
     std::uint64_t at = 0;
     for (const Extent& e : extents) {
         const std::uint64_t end = at + std::uint64_t{e.count} * fmt::kBlockSize;
@@ -307,19 +341,20 @@ bool ChapterStore::writeStream(const std::vector<Extent>& extents, std::string_v
             if (from < to) pieces[n++] = piece.substr(from - pieceStart, to - from);
             pieceStart += piece.size();
         }
-        if (!data_.writeAt(std::uint64_t{e.first} * fmt::kBlockSize, std::span<const std::string_view>(pieces, n)))
-            return false;
+        if (!data_.writeAt(std::uint64_t{e.first} * fmt::kBlockSize, std::span<const std::string_view>(pieces, n))) {
+            written = false;
+            break;
+        }
         at = end;
     }
-    return true;
+    if (overAhead) readAhead_.clear();
+    return written;
 }
 
 bool ChapterStore::writeRecord(std::size_t index, std::uint32_t ref, std::string_view name) {
-    const std::uint32_t deleted = fmt::load32(recordAt(index)) & fmt::kDeletedBit;
-    unsigned char record[fmt::kRecordSize] = {};
-    fmt::store32(record + fmt::kRefOffset, ref);
-    std::memcpy(record + fmt::kNameOffset, name.data(), std::min(name.size(), fmt::kNameSize));
-    fmt::store32(record, fmt::recordCheck(ref, record + fmt::kNameOffset) | deleted);
+    unsigned char record[fmt::kRecordSize];
+    std::memcpy(record, recordAt(index), sizeof record);
+    store_internal::putRecord(record, ref, name);
     // One call, header word and reference first: a crash leaves either the old reference with the
     // old name, or the new reference, whose value holds the new name.
     if (!main_.writeAt(recordOffset(index), record, sizeof record)) return false;

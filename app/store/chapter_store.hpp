@@ -137,22 +137,30 @@ private:
     [[nodiscard]] unsigned char* recordAt(std::size_t index);
     [[nodiscard]] const unsigned char* recordAt(std::size_t index) const;
     [[nodiscard]] std::uint32_t refOf(std::size_t index) const;
-    [[nodiscard]] std::string storedName(std::size_t index) const;
     [[nodiscard]] std::string nameOf(std::size_t index) const;
+    // The same without a copy, valid until the record or its torn name changes.
+    [[nodiscard]] std::string_view nameView(std::size_t index) const;
     [[nodiscard]] bool onRecord() const { return open_ && cursor_ < slots_.size(); }
     [[nodiscard]] int fieldOf(std::string_view gbkFieldName) const;
 
-    // Reads the value at ref; wantContent false stops after the header and name.
-    [[nodiscard]] Value readValue(std::uint32_t ref, bool wantContent) const;
+    // Reads the value at ref; wantContent false stops after the header and name, checkContent false
+    // leaves contentOk unset (a moved value carries its stored hash along, right or wrong).
+    [[nodiscard]] Value readValue(std::uint32_t ref, bool wantContent, bool checkContent = true) const;
     // The same from the value's first block, already read.
-    [[nodiscard]] Value parseValue(std::uint32_t ref, const unsigned char* block, bool wantContent) const;
+    [[nodiscard]] Value parseValue(std::uint32_t ref, const unsigned char* block, bool wantContent,
+                                   bool checkContent = true) const;
     [[nodiscard]] bool readStream(const std::vector<Extent>& extents, std::uint64_t offset, char* out,
                                   std::size_t size) const;
+    // The companion file's bytes, from what was read ahead where it holds them.
+    [[nodiscard]] bool readData(std::uint64_t offset, void* out, std::size_t size) const;
     [[nodiscard]] bool loadContent(std::size_t index, std::string& content) const;
     [[nodiscard]] bool contentEquals(std::size_t index, std::string_view content, std::uint64_t hash) const;
 
     // Built from the value headers at the first change, so opening and reading read none of them.
     [[nodiscard]] bool ensureBlockMap();
+    // Where each value lies, by its header; foreign is set when some value cannot be read. Changes no file.
+    [[nodiscard]] bool readValueHeaders(bool& foreign);
+    [[nodiscard]] bool buildBlockMap(bool foreign);
     [[nodiscard]] bool writeStream(const std::vector<Extent>& extents, std::string_view header,
                                    std::string_view content);
     // Keeps the record's deletion mark.
@@ -164,12 +172,19 @@ private:
     [[nodiscard]] bool writeValue(std::size_t index, std::string_view name, std::string_view content,
                                   std::uint64_t hash, std::uint32_t flags);
     [[nodiscard]] bool dropMarked();
-    // A whole new main file beside the old one, then one rename: a kill leaves the old file or this one.
-    [[nodiscard]] bool replaceMain(const Bytes& image);
+    // A whole new main file, written by `write`, beside the old one, then one rename: a kill leaves the
+    // old file or this one.
+    [[nodiscard]] bool replaceMain(const std::function<bool(StoreFile& file)>& write);
     enum class Move { Moved, Stayed, Failed };
     // Where a moved value goes, given its size in blocks as one extent; nothing to leave it.
     using Placer = std::function<std::vector<Extent>(std::uint64_t blocks)>;
-    [[nodiscard]] Move moveValue(std::size_t index, const Placer& place);
+    // recordLater leaves the record to writeMovedRecords, the old value held until then.
+    [[nodiscard]] Move moveValue(std::size_t index, const Placer& place, bool recordLater = false);
+    // Reads the blocks below a value about to move along with it, when it is not read already.
+    void readAheadOf(const std::vector<Extent>& extents);
+    // Bytes of the companion file as read ahead; empty when they were not.
+    [[nodiscard]] std::string_view readAheadView(std::uint64_t offset, std::size_t size) const;
+    [[nodiscard]] bool writeMovedRecords();
     [[nodiscard]] bool zeroFreeBlocks();
 
     StoreFile main_;
@@ -189,6 +204,17 @@ private:
     // Companion file: its length in blocks and, once built, who holds each block.
     BlockMap blocks_;
     std::uint32_t noteBlocks_ = 0;  // last block count written into block 0
+
+    // While compacting: values moved whose records are not written yet, and blocks read ahead of them.
+    struct MovedRecord {
+        std::size_t index = 0;
+        std::uint32_t ref = 0;
+        std::string name;
+        std::vector<Extent> to;
+    };
+    std::vector<MovedRecord> movedRecords_;
+    std::uint64_t readAheadFirst_ = 0;
+    Bytes readAhead_;
 
     // The text of the record last read, so saving a chapter just loaded costs one compare. After a
     // save the stored length and hash stand in for it (a 64-bit hash: a false match is out of reach).

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include "app/store/chapter_store.hpp"
@@ -87,7 +88,9 @@ bool ChapterStore::moveCurrent(int places) {
         put(from, toRef, toName);
         put(to, fromRef, fromName);
         // Companion first: the new file must not reach the disk ahead of a value it names.
-        if (!data_.sync() || !replaceMain(image)) return false;
+        if (!data_.sync() ||
+            !replaceMain([&](StoreFile& file) { return file.writeAt(0, image.data(), image.size()); }))
+            return false;
 
         image_ = std::move(image);
         std::swap(slots_[from], slots_[to]);
@@ -115,50 +118,78 @@ bool ChapterStore::dropMarked() {
         if (!(fmt::load32(recordAt(i)) & fmt::kDeletedBit)) live.push_back(i);
     if (live.size() == slots_.size()) return true;
 
-    Bytes image(recordOffset(live.size()), 0);
-    std::memcpy(image.data(), image_.data(), fmt::kRecordsOffset);
-    fmt::store32(image.data() + fmt::kRecordCountOffset, static_cast<std::uint32_t>(live.size()));
-    for (std::size_t k = 0; k < live.size(); ++k) {
-        const std::string name = nameOf(live[k]);
+    // Record k of the new file: live record live[k], its name as read, no deletion mark.
+    auto newRecord = [&](std::size_t k, unsigned char* record) {
+        const std::string_view name = nameView(live[k]);
         const std::uint32_t ref = refOf(live[k]);
-        unsigned char* record = image.data() + recordOffset(k);
+        std::memset(record, 0, fmt::kRecordSize);
         fmt::store32(record + fmt::kRefOffset, ref);
         std::memcpy(record + fmt::kNameOffset, name.data(), name.size());
         fmt::store32(record, fmt::recordCheck(ref, record + fmt::kNameOffset));
-    }
+    };
+    unsigned char head[fmt::kRecordsOffset];
+    std::memcpy(head, image_.data(), sizeof head);
+    fmt::store32(head + fmt::kRecordCountOffset, static_cast<std::uint32_t>(live.size()));
 
-    // The marked records go all at once.
-    if (!replaceMain(image)) return false;
-
-    std::vector<Slot> slots;
-    slots.reserve(live.size());
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        if (k < live.size() && live[k] == i) {
-            Slot slot = std::move(slots_[i]);
-            slot.nameLength = static_cast<std::uint16_t>(
-                strnlen(reinterpret_cast<const char*>(image.data() + recordOffset(k) + fmt::kNameOffset), fmt::kNameSize));
-            slot.nameFromValue = false;
-            slots.push_back(std::move(slot));
-            ++k;
-        } else {
-            blocks_.release(slots_[i].extents);
+    // The marked records go all at once. The new file is written a stretch of records at a time: a
+    // second image of the whole file would be fresh memory, slower to touch than the file is to write.
+    const auto write = [&](StoreFile& file) {
+        constexpr std::size_t kStretch = 128;
+        Bytes stretch(kStretch * fmt::kRecordSize);
+        for (std::size_t k = 0; k == 0 || k < live.size(); k += kStretch) {
+            const std::size_t n = std::min(kStretch, live.size() - k);
+            for (std::size_t j = 0; j < n; ++j) newRecord(k + j, stretch.data() + j * fmt::kRecordSize);
+            const std::string_view pieces[] = {
+                std::string_view(reinterpret_cast<const char*>(head), k == 0 ? sizeof head : 0),
+                std::string_view(reinterpret_cast<const char*>(stretch.data()), n * fmt::kRecordSize)};
+            if (!file.writeAt(k == 0 ? 0 : recordOffset(k), pieces)) return false;
         }
+        return true;
+    };
+    if (!replaceMain(write)) return false;
+
+    // From here on the file has the new records, and memory must follow it whatever fails.
+    const bool mapped = blocks_.built();
+    // The same records in place: live[k] never lies before k, so each is read before it is written over.
+    for (std::size_t k = 0; k < live.size(); ++k) {
+        unsigned char record[fmt::kRecordSize];
+        newRecord(k, record);
+        std::memcpy(recordAt(k), record, sizeof record);
     }
-    slots_ = std::move(slots);
+    std::memcpy(image_.data(), head, sizeof head);
+    image_.resize(recordOffset(live.size()));
+    if (mapped) {
+        try {
+            for (std::size_t i = 0, k = 0; i < slots_.size(); ++i) {
+                if (k < live.size() && live[k] == i) ++k;
+                else blocks_.release(slots_[i].extents);
+            }
+        } catch (const std::exception&) {
+            blocks_ = BlockMap(blocks_.size());  // built again from the records at the next change
+        }
+    } else {
+        blocks_ = BlockMap(blocks_.size());
+    }
+    for (std::size_t k = 0; k < live.size(); ++k) {
+        Slot& slot = slots_[live[k]];
+        slot.nameLength = static_cast<std::uint16_t>(
+            strnlen(reinterpret_cast<const char*>(recordAt(k) + fmt::kNameOffset), fmt::kNameSize));
+        slot.nameFromValue = false;
+        if (live[k] != k) slots_[k] = std::move(slot);
+    }
+    slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(live.size()), slots_.end());
     tornNames_.clear();
-    image_ = std::move(image);
     cachedIndex_ = SIZE_MAX;
-    return true;
+    return blocks_.built();
 }
 
-bool ChapterStore::replaceMain(const Bytes& image) {
+bool ChapterStore::replaceMain(const std::function<bool(StoreFile& file)>& write) {
     std::filesystem::path tempPath = mainPath_;
     tempPath += ".new";
     StoreFile temp;
     // Synced before the rename, or a power cut could leave the new name on a file without its records.
-    bool done = temp.createEmpty(tempPath) == FileStatus::Ok && temp.writeAt(0, image.data(), image.size()) &&
-                temp.sync() && StoreFile::replace(main_, mainPath_, temp, tempPath);
+    bool done = temp.createEmpty(tempPath) == FileStatus::Ok && write(temp) && temp.sync() &&
+                StoreFile::replace(main_, mainPath_, temp, tempPath);
     if (!done) {
         temp.close();
         std::error_code ec;
@@ -169,25 +200,44 @@ bool ChapterStore::replaceMain(const Bytes& image) {
     return true;
 }
 
-ChapterStore::Move ChapterStore::moveValue(std::size_t index, const Placer& place) {
+ChapterStore::Move ChapterStore::moveValue(std::size_t index, const Placer& place, bool recordLater) {
     Slot& slot = slots_[index];
     const std::string name = nameOf(index);
     // Placed before it is read: most values asked to move have nowhere to go.
     std::vector<Extent> extents = place(fmt::blocksFor(fmt::valueHeaderSize(1, name.size()) + slot.storedLength));
     if (extents.empty()) return Move::Stayed;
-    Value v = readValue(refOf(index), true);
+    if (recordLater) readAheadOf(slot.extents);
+    const std::uint32_t from = refOf(index);
+    Value v = readValue(from, false);
     if (!v.headerOk || v.header.contentLength != slot.storedLength) {
         blocks_.release(extents);
         return v.ioError ? Move::Failed : Move::Stayed;
     }
+    // A value in one piece that was read ahead is written from there, not copied again.
+    const std::size_t headerSize = fmt::valueHeaderSize(v.header.extents.size(), v.header.name.size());
+    const std::size_t length = static_cast<std::size_t>(v.header.contentLength);
+    std::string_view content;
+    if (v.header.extents.size() == 1) content = readAheadView(std::uint64_t{from} * fmt::kBlockSize + headerSize, length);
+    if (content.size() != length) {
+        v.content.resize(length);
+        if (!readStream(v.header.extents, headerSize, v.content.data(), length)) {
+            blocks_.release(extents);
+            return Move::Failed;
+        }
+        content = v.content;
+    }
     // The stored hash travels with the bytes, so a damaged text stays visibly damaged.
     fmt::ValueHeader header{v.header.contentLength, v.header.contentHash, v.header.flags, extents, name};
-    if (!writeStream(extents, fmt::encodeValueHeader(header), v.content)) {
+    if (!writeStream(extents, fmt::encodeValueHeader(header), content)) {
         blocks_.release(extents);
         return Move::Failed;
     }
     noteBlockCount();
     const std::uint32_t ref = extents[0].first;
+    if (recordLater) {
+        movedRecords_.push_back({index, ref, name, std::move(extents)});
+        return Move::Moved;
+    }
     if (!writeRecord(index, ref, name)) {
         unsigned char record[fmt::kRecordSize];
         if (main_.readAt(recordOffset(index), record, sizeof record)) {
@@ -207,6 +257,83 @@ ChapterStore::Move ChapterStore::moveValue(std::size_t index, const Placer& plac
     slot.nameFromValue = false;
     tornNames_.erase(index);
     return Move::Moved;
+}
+
+std::string_view ChapterStore::readAheadView(std::uint64_t offset, std::size_t size) const {
+    const std::uint64_t ahead = readAheadFirst_ * fmt::kBlockSize;
+    if (readAhead_.empty() || offset < ahead || offset - ahead + size > readAhead_.size()) return {};
+    return {reinterpret_cast<const char*>(readAhead_.data()) + (offset - ahead), size};
+}
+
+void ChapterStore::readAheadOf(const std::vector<Extent>& extents) {
+    // 64 KiB, which the heap has at hand: a buffer of fresh pages costs more to touch than it saves.
+    constexpr std::uint64_t kAheadBlocks = 128;
+    const std::uint64_t low = lowestOf(extents), end = endOf(extents);
+    if (low >= readAheadFirst_ && end <= readAheadFirst_ + readAhead_.size() / fmt::kBlockSize) return;
+    readAhead_.clear();
+    if (end - low > kAheadBlocks) return;
+    const std::uint64_t first = end > kAheadBlocks + 1 ? end - kAheadBlocks : 1;
+    readAhead_.reserve(kAheadBlocks * fmt::kBlockSize);
+    readAhead_.resize((end - first) * fmt::kBlockSize);
+    // A read ahead that fails costs nothing: the value is then read as any other.
+    if (!data_.readAt(first * fmt::kBlockSize, readAhead_.data(), readAhead_.size())) readAhead_.clear();
+    readAheadFirst_ = first;
+}
+
+// A moved value keeps its old blocks until its record names the new ones, so a kill leaves every
+// record naming a whole value. Records lying close together go out in one write, with the records
+// between them rewritten as they are: one write instead of hundreds. A sector boundary never falls
+// inside a header word or a reference, so a write torn anywhere leaves each record old, new, or torn
+// as a record written alone can be, and Open settles it the same way (a moved value keeps its name).
+bool ChapterStore::writeMovedRecords() {
+    Bytes().swap(readAhead_);
+    std::vector<MovedRecord> moved = std::move(movedRecords_);
+    movedRecords_.clear();
+    std::sort(moved.begin(), moved.end(), [](const MovedRecord& a, const MovedRecord& b) { return a.index < b.index; });
+    constexpr std::size_t kCloseRecords = 64;
+    bool written = true;
+    for (std::size_t k = 0; k < moved.size();) {
+        std::size_t end = k + 1;
+        while (end < moved.size() && moved[end].index - moved[end - 1].index <= kCloseRecords) ++end;
+        const std::span<const MovedRecord> group(moved.data() + k, end - k);
+        k = end;
+        if (!written) {
+            // Never written: the old values stay.
+            for (const MovedRecord& m : group) blocks_.release(m.to);
+            continue;
+        }
+        const std::size_t first = group.front().index, last = group.back().index;
+        Bytes records(recordAt(first), recordAt(last) + fmt::kRecordSize);
+        for (const MovedRecord& m : group)
+            store_internal::putRecord(records.data() + (m.index - first) * fmt::kRecordSize, m.ref, m.name);
+        if (main_.writeAt(recordOffset(first), records.data(), records.size())) {
+            std::memcpy(recordAt(first), records.data(), records.size());
+            for (const MovedRecord& m : group) {
+                Slot& slot = slots_[m.index];
+                slot.nameLength = static_cast<std::uint16_t>(std::min(m.name.size(), fmt::kNameSize));
+                blocks_.release(slot.extents);
+                slot.extents = m.to;
+                slot.nameFromValue = false;
+                tornNames_.erase(m.index);
+            }
+            continue;
+        }
+        written = false;
+        // The records may or may not have reached the file: believe the file. Unread, both values
+        // of each stay held until the next Open.
+        if (!main_.readAt(recordOffset(first), records.data(), records.size())) continue;
+        std::memcpy(recordAt(first), records.data(), records.size());
+        for (const MovedRecord& m : group) {
+            recoverRecord(m.index);
+            if (refOf(m.index) == m.ref) {
+                blocks_.release(slots_[m.index].extents);
+                slots_[m.index].extents = m.to;
+            } else {
+                blocks_.release(m.to);
+            }
+        }
+    }
+    return written;
 }
 
 bool ChapterStore::zeroFreeBlocks() {
@@ -235,24 +362,34 @@ bool ChapterStore::Compact() {
                 if (!slots_[i].extents.empty() && !slots_[i].unreadable) order.push_back(i);
             return order;
         };
-        // Every move below is an ordinary crash-safe rewrite of one record.
+        // Every move below is a crash-safe rewrite of a value and then its record.
         // First the cheap part: values from the top of the file down into holes below them that take
-        // them whole, which is all it takes when deleted chapters and later ones are of a size.
-        std::vector<std::size_t> order = movable();
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return endOf(slots_[a].extents) > endOf(slots_[b].extents); });
-        for (std::size_t index : order) {
+        // them whole, which is all it takes when deleted chapters and later ones are of a size. Their
+        // records go out together at the end, each value keeping its old blocks till then; that costs
+        // no room, as every value goes below where it stood.
+        std::vector<std::pair<std::uint64_t, std::size_t>> byEnd;
+        for (std::size_t index : movable()) byEnd.emplace_back(endOf(slots_[index].extents), index);
+        std::sort(byEnd.begin(), byEnd.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& entry : byEnd) {
+            const std::size_t index = entry.second;
             auto below = [&](std::uint64_t blocks) { return blocks_.allocateBelow(blocks, lowestOf(slots_[index].extents)); };
-            if (moveValue(index, below) == Move::Failed) return false;
+            if (moveValue(index, below, true) == Move::Failed) {
+                (void)writeMovedRecords();
+                return false;
+            }
         }
+        if (!writeMovedRecords()) return false;
         // Then slide what is left down in address order. A value too big for the gap before it goes to
-        // the end of the file for a while; the gap then grows by its size, so few need that.
-        order = movable();
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return lowestOf(slots_[a].extents) < lowestOf(slots_[b].extents);
-        });
+        // the end of the file for a while; the gap then grows by its size, so few need that. With no
+        // free run but the tail, no value lies above a gap.
+        std::vector<std::pair<std::uint64_t, std::size_t>> byLowest;
+        const bool gaps = !blocks_.freeRuns().empty() && blocks_.freeRuns().front().first != blocks_.freeTail();
+        if (gaps)
+            for (std::size_t index : movable()) byLowest.emplace_back(lowestOf(slots_[index].extents), index);
+        std::sort(byLowest.begin(), byLowest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::size_t> parked;
-        for (std::size_t index : order) {
+        for (const auto& entry : byLowest) {
+            const std::size_t index = entry.second;
             if (blocks_.freeRuns().empty()) break;
             const std::uint64_t low = lowestOf(slots_[index].extents);
             const std::uint64_t gap = blocks_.freeRuns().front().first, gapLength = blocks_.freeRuns().front().count;
@@ -279,6 +416,10 @@ bool ChapterStore::Compact() {
         if (auto size = main_.size(); size && *size > image_.size() && !main_.truncate(image_.size())) return false;
         return true;
     } catch (const std::exception&) {
+        // Values moved whose records were not written stay where they were.
+        for (const MovedRecord& m : movedRecords_) blocks_.release(m.to);
+        movedRecords_.clear();
+        Bytes().swap(readAhead_);
         return false;
     }
 }

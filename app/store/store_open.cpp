@@ -54,6 +54,9 @@ void ChapterStore::reset() {
     cursor_ = 0;
     blocks_ = BlockMap();
     noteBlocks_ = 0;
+    movedRecords_.clear();
+    readAheadFirst_ = 0;
+    readAhead_.clear();
     cachedIndex_ = SIZE_MAX;
     cachedContent_.clear();
     lastReadDamaged_ = false;
