@@ -171,10 +171,13 @@ private:
     void keepWithinBound();
     [[nodiscard]] bool writeValue(std::size_t index, std::string_view name, std::string_view content,
                                   std::uint64_t hash, std::uint32_t flags);
+    // Also builds the block map, reading the value headers while the new main file goes to the disk.
     [[nodiscard]] bool dropMarked();
     // A whole new main file, written by `write`, beside the old one, then one rename: a kill leaves the
-    // old file or this one.
-    [[nodiscard]] bool replaceMain(const std::function<bool(StoreFile& file)>& write);
+    // old file or this one. `meanwhile` runs while the file is synced and renamed; it changes no file
+    // and throws nothing.
+    [[nodiscard]] bool replaceMain(const std::function<bool(StoreFile& file)>& write,
+                                   const std::function<void()>& meanwhile = {});
     enum class Move { Moved, Stayed, Failed };
     // Where a moved value goes, given its size in blocks as one extent; nothing to leave it.
     using Placer = std::function<std::vector<Extent>(std::uint64_t blocks)>;

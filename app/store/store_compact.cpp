@@ -4,8 +4,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <system_error>
+#include <thread>
 
 #include "app/store/chapter_store.hpp"
 #include "app/store/store_internal.hpp"
@@ -116,7 +118,7 @@ bool ChapterStore::dropMarked() {
     std::vector<std::size_t> live;
     for (std::size_t i = 0; i < slots_.size(); ++i)
         if (!(fmt::load32(recordAt(i)) & fmt::kDeletedBit)) live.push_back(i);
-    if (live.size() == slots_.size()) return true;
+    if (live.size() == slots_.size()) return ensureBlockMap();
 
     // Record k of the new file: live record live[k], its name as read, no deletion mark.
     auto newRecord = [&](std::size_t k, unsigned char* record) {
@@ -133,6 +135,8 @@ bool ChapterStore::dropMarked() {
 
     // The marked records go all at once. The new file is written a stretch of records at a time: a
     // second image of the whole file would be fresh memory, slower to touch than the file is to write.
+    // While it goes to the disk and into place, the value headers are read for the block map.
+    bool headersRead = blocks_.built(), foreign = false;
     const auto write = [&](StoreFile& file) {
         constexpr std::size_t kStretch = 128;
         Bytes stretch(kStretch * fmt::kRecordSize);
@@ -146,10 +150,22 @@ bool ChapterStore::dropMarked() {
         }
         return true;
     };
-    if (!replaceMain(write)) return false;
+    const auto readHeaders = [&] {
+        try {
+            headersRead = readValueHeaders(foreign);
+        } catch (const std::exception&) {
+            headersRead = false;
+        }
+    };
+    if (!replaceMain(write, blocks_.built() ? std::function<void()>() : readHeaders)) return false;
 
     // From here on the file has the new records, and memory must follow it whatever fails.
-    const bool mapped = blocks_.built();
+    bool mapped = blocks_.built();
+    try {
+        mapped = mapped || (headersRead && buildBlockMap(foreign));
+    } catch (const std::exception&) {
+        mapped = false;
+    }
     // The same records in place: live[k] never lies before k, so each is read before it is written over.
     for (std::size_t k = 0; k < live.size(); ++k) {
         unsigned char record[fmt::kRecordSize];
@@ -183,13 +199,26 @@ bool ChapterStore::dropMarked() {
     return blocks_.built();
 }
 
-bool ChapterStore::replaceMain(const std::function<bool(StoreFile& file)>& write) {
+bool ChapterStore::replaceMain(const std::function<bool(StoreFile& file)>& write, const std::function<void()>& meanwhile) {
     std::filesystem::path tempPath = mainPath_;
     tempPath += ".new";
     StoreFile temp;
+    bool done = temp.createEmpty(tempPath) == FileStatus::Ok && write(temp);
     // Synced before the rename, or a power cut could leave the new name on a file without its records.
-    bool done = temp.createEmpty(tempPath) == FileStatus::Ok && write(temp) && temp.sync() &&
-                StoreFile::replace(main_, mainPath_, temp, tempPath);
+    const auto putInPlace = [&] { done = temp.sync() && StoreFile::replace(main_, mainPath_, temp, tempPath); };
+    if (done && meanwhile) {
+        // The sync and the rename wait on the disk; the caller's work need not wait for them. Without a
+        // thread to be had, one after the other.
+        std::optional<std::jthread> working;
+        try {
+            working.emplace(meanwhile);
+        } catch (const std::system_error&) {
+            meanwhile();
+        }
+        putInPlace();
+    } else if (done) {
+        putInPlace();
+    }
     if (!done) {
         temp.close();
         std::error_code ec;
@@ -354,7 +383,7 @@ bool ChapterStore::Compact() {
     if (!open_) return false;
     try {
         cursor_ = slots_.size();
-        if (!ensureBlockMap() || !dropMarked()) return false;
+        if (!dropMarked()) return false;
         cursor_ = slots_.size();
         auto movable = [&] {
             std::vector<std::size_t> order;
