@@ -171,7 +171,8 @@ private:
     void keepWithinBound();
     [[nodiscard]] bool writeValue(std::size_t index, std::string_view name, std::string_view content,
                                   std::uint64_t hash, std::uint32_t flags);
-    // Also builds the block map, reading the value headers while the new main file goes to the disk.
+    // Also builds the block map, reading the value headers while the new main file goes to the disk;
+    // false when either fails.
     [[nodiscard]] bool dropMarked();
     // A whole new main file, written by `write`, beside the old one, then one rename: a kill leaves the
     // old file or this one. `meanwhile` runs while the file is synced and renamed; it changes no file

@@ -135,8 +135,6 @@ bool ChapterStore::dropMarked() {
 
     // The marked records go all at once. The new file is written a stretch of records at a time: a
     // second image of the whole file would be fresh memory, slower to touch than the file is to write.
-    // While it goes to the disk and into place, the value headers are read for the block map.
-    bool headersRead = blocks_.built(), foreign = false;
     const auto write = [&](StoreFile& file) {
         constexpr std::size_t kStretch = 128;
         Bytes stretch(kStretch * fmt::kRecordSize);
@@ -150,22 +148,51 @@ bool ChapterStore::dropMarked() {
         }
         return true;
     };
-    const auto readHeaders = [&] {
+    // The marked records' values leave the block map, as they leave the file.
+    const auto freeMarked = [&] {
+        for (std::size_t i = 0, k = 0; i < slots_.size(); ++i) {
+            if (k < live.size() && live[k] == i) ++k;
+            else blocks_.release(slots_[i].extents);
+        }
+    };
+    // While the new file goes to the disk and into place, the value headers are read and, when every
+    // value can be read (so building the map changes no file), the map is built as it will be after.
+    const bool mappedBefore = blocks_.built();
+    bool headersRead = false, foreign = false, mappedMeanwhile = false, mapBroken = false;
+    const auto mapMeanwhile = [&] {
         try {
             headersRead = readValueHeaders(foreign);
+            if (headersRead && !foreign) {
+                mapBroken = true;
+                if (buildBlockMap(false)) {
+                    freeMarked();
+                    mappedMeanwhile = true;
+                }
+                mapBroken = false;
+            }
         } catch (const std::exception&) {
             headersRead = false;
         }
     };
-    if (!replaceMain(write, blocks_.built() ? std::function<void()>() : readHeaders)) return false;
+    if (!replaceMain(write, mappedBefore ? std::function<void()>() : mapMeanwhile)) {
+        if (!mappedBefore) blocks_ = BlockMap(blocks_.size());  // it may hold a drop that did not happen
+        return false;
+    }
 
     // From here on the file has the new records, and memory must follow it whatever fails.
-    bool mapped = blocks_.built();
-    try {
-        mapped = mapped || (headersRead && buildBlockMap(foreign));
-    } catch (const std::exception&) {
-        mapped = false;
+    bool mapped = mappedMeanwhile && !mapBroken;
+    if (!mappedMeanwhile && !mapBroken) {
+        try {
+            if (mappedBefore || (headersRead && buildBlockMap(foreign))) {
+                freeMarked();
+                mapped = true;
+            }
+        } catch (const std::exception&) {
+            mapped = false;
+        }
     }
+    // Otherwise built again from the records at the next change.
+    if (!mapped) blocks_ = BlockMap(blocks_.size());
     // The same records in place: live[k] never lies before k, so each is read before it is written over.
     for (std::size_t k = 0; k < live.size(); ++k) {
         unsigned char record[fmt::kRecordSize];
@@ -174,18 +201,6 @@ bool ChapterStore::dropMarked() {
     }
     std::memcpy(image_.data(), head, sizeof head);
     image_.resize(recordOffset(live.size()));
-    if (mapped) {
-        try {
-            for (std::size_t i = 0, k = 0; i < slots_.size(); ++i) {
-                if (k < live.size() && live[k] == i) ++k;
-                else blocks_.release(slots_[i].extents);
-            }
-        } catch (const std::exception&) {
-            blocks_ = BlockMap(blocks_.size());  // built again from the records at the next change
-        }
-    } else {
-        blocks_ = BlockMap(blocks_.size());
-    }
     for (std::size_t k = 0; k < live.size(); ++k) {
         Slot& slot = slots_[live[k]];
         slot.nameLength = static_cast<std::uint16_t>(
