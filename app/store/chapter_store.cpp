@@ -3,9 +3,13 @@
 #include "app/store/chapter_store.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <span>
+#include <system_error>
+#include <thread>
 
 #include "app/store/store_internal.hpp"
 #include "runtime/text.hpp"
@@ -14,6 +18,7 @@ namespace core {
 
 namespace fmt = store_format;
 using fmt::Extent;
+using store_internal::blockCount;
 using store_internal::recordOffset;
 
 const std::string& contentFieldName() {
@@ -39,12 +44,6 @@ std::string normalName(std::string_view value) {
     std::string cut = rt::cutAtCharBoundary(value, fmt::kNameSize);
     if (auto nul = cut.find('\0'); nul != std::string::npos) cut.resize(nul);
     return cut;
-}
-
-std::uint64_t blockCount(const std::vector<Extent>& extents) {
-    std::uint64_t n = 0;
-    for (const Extent& e : extents) n += e.count;
-    return n;
 }
 
 }  // namespace
@@ -126,11 +125,6 @@ bool ChapterStore::readStream(const std::vector<Extent>& extents, std::uint64_t 
 }
 
 bool ChapterStore::readData(std::uint64_t offset, void* out, std::size_t size) const {
-    const std::uint64_t ahead = readAheadFirst_ * fmt::kBlockSize;
-    if (!readAhead_.empty() && offset >= ahead && offset - ahead + size <= readAhead_.size()) {
-        std::memcpy(out, readAhead_.data() + (offset - ahead), size);
-        return true;
-    }
     return data_.readAt(offset, out, size);
 }
 
@@ -249,22 +243,63 @@ bool ChapterStore::contentEquals(std::size_t index, std::string_view content, st
 
 bool ChapterStore::ensureBlockMap() {
     if (blocks_.built()) return true;
-    bool foreign = false;
-    return readValueHeaders(foreign) && buildBlockMap(foreign);
+    HeaderReading reading(referenceList());
+    std::optional<std::jthread> helper = helpReading(reading);
+    readHeaderPieces(reading);
+    helper.reset();
+    return !reading.failed && buildBlockMap(reading.foreign);
 }
 
-bool ChapterStore::readValueHeaders(bool& foreign) {
-    foreign = false;
+std::vector<std::pair<std::uint32_t, std::size_t>> ChapterStore::referenceList() const {
+    std::vector<std::pair<std::uint32_t, std::size_t>> references(slots_.size());
+    for (std::size_t i = 0; i < references.size(); ++i) references[i] = {refOf(i), i};
+    return references;
+}
+
+ChapterStore::HeaderReading::HeaderReading(std::vector<std::pair<std::uint32_t, std::size_t>> list)
+    : references(std::move(list)) {
+    std::sort(references.begin(), references.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Copying the file through memory is most of the time here, so a large store is read in pieces by
+    // two threads at once, the second joining when it is free.
+    constexpr std::size_t kPiece = 512;
+    pieceSize = references.size() < 2 * kPiece ? std::max<std::size_t>(references.size(), 1) : kPiece;
+}
+
+std::optional<std::jthread> ChapterStore::helpReading(HeaderReading& reading) {
+    std::optional<std::jthread> helper;
+    if (reading.references.size() <= reading.pieceSize) return helper;
+    try {
+        helper.emplace([this, &reading] { readHeaderPieces(reading); });
+    } catch (const std::system_error&) {
+        // Without a thread to be had, the caller reads every piece.
+    }
+    return helper;
+}
+
+void ChapterStore::readHeaderPieces(HeaderReading& reading) noexcept {
+    const std::size_t size = reading.references.size();
+    for (std::size_t first; (first = reading.next.fetch_add(reading.pieceSize)) < size;) {
+        bool foreign = false;
+        try {
+            const std::span<const std::pair<std::uint32_t, std::size_t>> piece(
+                reading.references.data() + first, std::min(reading.pieceSize, size - first));
+            if (!readValueHeaders(piece, foreign)) reading.failed = true;
+        } catch (const std::exception&) {
+            reading.failed = true;
+        }
+        if (foreign) reading.foreign = true;
+    }
+}
+
+bool ChapterStore::readValueHeaders(std::span<const std::pair<std::uint32_t, std::size_t>> references,
+                                    bool& foreign) {
     // Value headers in file order, neighbours read together with what lies between them: copying 32 KiB
     // costs about what a read of its own does. One read per stretch of up to 256 KiB.
-    std::vector<std::pair<std::uint32_t, std::size_t>> order(slots_.size());  // (reference, record)
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = {refOf(i), i};
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     constexpr std::uint64_t kWindowBlocks = 512, kGapBlocks = 64;
     Bytes window(kWindowBlocks * fmt::kBlockSize);
     std::uint64_t windowFirst = 0, windowBlocks = 0;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const auto [ref, i] = order[k];
+    for (std::size_t k = 0; k < references.size(); ++k) {
+        const auto [ref, i] = references[k];
         Slot& slot = slots_[i];
         slot.extents.clear();
         slot.unreadable = false;
@@ -273,8 +308,8 @@ bool ChapterStore::readValueHeaders(bool& foreign) {
         if (ref < blocks_.size()) {
             if (ref < windowFirst || ref >= windowFirst + windowBlocks) {
                 std::uint64_t last = ref;
-                for (std::size_t n = k + 1; n < order.size(); ++n) {
-                    const std::uint64_t next = order[n].first;
+                for (std::size_t n = k + 1; n < references.size(); ++n) {
+                    const std::uint64_t next = references[n].first;
                     if (next >= ref + kWindowBlocks || next > last + kGapBlocks) break;
                     last = next;
                 }
@@ -324,11 +359,6 @@ bool ChapterStore::writeStream(const std::vector<Extent>& extents, std::string_v
     const std::uint64_t total = blockCount(extents) * fmt::kBlockSize;
     const std::string_view stream[] = {header, content,
                                        std::string_view(zeros, total - header.size() - content.size())};
-    // What was read ahead of blocks written over is dropped, once written: the content may come from it.
-    const std::uint64_t aheadEnd = readAheadFirst_ + readAhead_.size() / fmt::kBlockSize;
-    bool overAhead = false;
-    for (const Extent& e : extents)
-        overAhead = overAhead || (e.first < aheadEnd && std::uint64_t{e.first} + e.count > readAheadFirst_);
     bool written = true;
     std::uint64_t at = 0;
     for (const Extent& e : extents) {
@@ -347,7 +377,6 @@ bool ChapterStore::writeStream(const std::vector<Extent>& extents, std::string_v
         }
         at = end;
     }
-    if (overAhead) readAhead_.clear();
     return written;
 }
 

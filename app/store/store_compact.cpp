@@ -16,6 +16,7 @@ namespace core {
 
 namespace fmt = store_format;
 using fmt::Extent;
+using store_internal::blockCount;
 using store_internal::endOf;
 using store_internal::recordOffset;
 
@@ -129,24 +130,20 @@ bool ChapterStore::dropMarked() {
         std::memcpy(record + fmt::kNameOffset, name.data(), name.size());
         fmt::store32(record, fmt::recordCheck(ref, record + fmt::kNameOffset));
     };
-    unsigned char head[fmt::kRecordsOffset];
-    std::memcpy(head, image_.data(), sizeof head);
-    fmt::store32(head + fmt::kRecordCountOffset, static_cast<std::uint32_t>(live.size()));
-
-    // The marked records go all at once. The new file is written a stretch of records at a time: a
-    // second image of the whole file would be fresh memory, slower to touch than the file is to write.
+    // The marked records go all at once. The new records are made in place, in the image, and the new
+    // file written from there: a second image of the whole file would be fresh memory, slower to touch
+    // than the file is to write. live[k] never lies before k, so each record is read before it is
+    // written over. Should the new file not take the old one's place, the old records are read back.
+    bool madeInPlace = false;
     const auto write = [&](StoreFile& file) {
-        constexpr std::size_t kStretch = 128;
-        Bytes stretch(kStretch * fmt::kRecordSize);
-        for (std::size_t k = 0; k == 0 || k < live.size(); k += kStretch) {
-            const std::size_t n = std::min(kStretch, live.size() - k);
-            for (std::size_t j = 0; j < n; ++j) newRecord(k + j, stretch.data() + j * fmt::kRecordSize);
-            const std::string_view pieces[] = {
-                std::string_view(reinterpret_cast<const char*>(head), k == 0 ? sizeof head : 0),
-                std::string_view(reinterpret_cast<const char*>(stretch.data()), n * fmt::kRecordSize)};
-            if (!file.writeAt(k == 0 ? 0 : recordOffset(k), pieces)) return false;
+        madeInPlace = true;
+        for (std::size_t k = 0; k < live.size(); ++k) {
+            unsigned char record[fmt::kRecordSize];
+            newRecord(k, record);
+            std::memcpy(recordAt(k), record, sizeof record);
         }
-        return true;
+        fmt::store32(image_.data() + fmt::kRecordCountOffset, static_cast<std::uint32_t>(live.size()));
+        return file.writeAt(0, image_.data(), recordOffset(live.size()));
     };
     // The marked records' values leave the block map, as they leave the file.
     const auto freeMarked = [&] {
@@ -155,51 +152,40 @@ bool ChapterStore::dropMarked() {
             else blocks_.release(slots_[i].extents);
         }
     };
-    // While the new file goes to the disk and into place, the value headers are read and, when every
-    // value can be read (so building the map changes no file), the map is built as it will be after.
+    // The value headers, when they are not read already, are read while the new file goes to the disk
+    // and into place, and by this thread too once it has. References are taken before the records
+    // change in place.
     const bool mappedBefore = blocks_.built();
-    bool headersRead = false, foreign = false, mappedMeanwhile = false, mapBroken = false;
-    const auto mapMeanwhile = [&] {
-        try {
-            headersRead = readValueHeaders(foreign);
-            if (headersRead && !foreign) {
-                mapBroken = true;
-                if (buildBlockMap(false)) {
-                    freeMarked();
-                    mappedMeanwhile = true;
-                }
-                mapBroken = false;
-            }
-        } catch (const std::exception&) {
-            headersRead = false;
-        }
-    };
-    if (!replaceMain(write, mappedBefore ? std::function<void()>() : mapMeanwhile)) {
-        if (!mappedBefore) blocks_ = BlockMap(blocks_.size());  // it may hold a drop that did not happen
+    std::optional<HeaderReading> reading;
+    std::optional<std::jthread> helper;
+    if (!mappedBefore) {
+        reading.emplace(referenceList());
+        helper = helpReading(*reading);
+    }
+    const std::size_t oldSize = image_.size();
+    const bool replaced = replaceMain(write);
+    if (reading) {
+        readHeaderPieces(*reading);
+        helper.reset();
+    }
+    if (!replaced) {
+        // Memory must hold what the file holds, or nothing more may be written.
+        if (madeInPlace && (!main_.isOpen() || !main_.readAt(0, image_.data(), oldSize))) open_ = false;
         return false;
     }
 
-    // From here on the file has the new records, and memory must follow it whatever fails.
-    bool mapped = mappedMeanwhile && !mapBroken;
-    if (!mappedMeanwhile && !mapBroken) {
-        try {
-            if (mappedBefore || (headersRead && buildBlockMap(foreign))) {
-                freeMarked();
-                mapped = true;
-            }
-        } catch (const std::exception&) {
-            mapped = false;
+    // From here on the file has the new records, and memory must follow it whatever fails. A map not
+    // built is built again from the records at the next change.
+    bool mapped = false;
+    try {
+        if (mappedBefore || (!reading->failed && buildBlockMap(reading->foreign))) {
+            freeMarked();
+            mapped = true;
         }
+    } catch (const std::exception&) {
+        mapped = false;
     }
-    // Otherwise built again from the records at the next change.
     if (!mapped) blocks_ = BlockMap(blocks_.size());
-    // The same records in place: live[k] never lies before k, so each is read before it is written over.
-    for (std::size_t k = 0; k < live.size(); ++k) {
-        unsigned char record[fmt::kRecordSize];
-        newRecord(k, record);
-        std::memcpy(recordAt(k), record, sizeof record);
-    }
-    std::memcpy(image_.data(), head, sizeof head);
     image_.resize(recordOffset(live.size()));
     for (std::size_t k = 0; k < live.size(); ++k) {
         Slot& slot = slots_[live[k]];
@@ -214,25 +200,18 @@ bool ChapterStore::dropMarked() {
     return blocks_.built();
 }
 
-bool ChapterStore::replaceMain(const std::function<bool(StoreFile& file)>& write, const std::function<void()>& meanwhile) {
+bool ChapterStore::replaceMain(const std::function<bool(StoreFile& file)>& write) {
     std::filesystem::path tempPath = mainPath_;
     tempPath += ".new";
     StoreFile temp;
-    bool done = temp.createEmpty(tempPath) == FileStatus::Ok && write(temp);
     // Synced before the rename, or a power cut could leave the new name on a file without its records.
-    const auto putInPlace = [&] { done = temp.sync() && StoreFile::replace(main_, mainPath_, temp, tempPath); };
-    if (done && meanwhile) {
-        // The sync and the rename wait on the disk; the caller's work need not wait for them. Without a
-        // thread to be had, one after the other.
-        std::optional<std::jthread> working;
-        try {
-            working.emplace(meanwhile);
-        } catch (const std::system_error&) {
-            meanwhile();
-        }
-        putInPlace();
-    } else if (done) {
-        putInPlace();
+    // Anything thrown counts as a failure, so the caller can set its memory straight.
+    bool done = false;
+    try {
+        done = temp.createEmpty(tempPath) == FileStatus::Ok && write(temp) && temp.sync() &&
+               StoreFile::replace(main_, mainPath_, temp, tempPath);
+    } catch (const std::exception&) {
+        done = false;
     }
     if (!done) {
         temp.close();
@@ -244,44 +223,25 @@ bool ChapterStore::replaceMain(const std::function<bool(StoreFile& file)>& write
     return true;
 }
 
-ChapterStore::Move ChapterStore::moveValue(std::size_t index, const Placer& place, bool recordLater) {
+ChapterStore::Move ChapterStore::moveValue(std::size_t index, const Placer& place) {
     Slot& slot = slots_[index];
     const std::string name = nameOf(index);
     // Placed before it is read: most values asked to move have nowhere to go.
     std::vector<Extent> extents = place(fmt::blocksFor(fmt::valueHeaderSize(1, name.size()) + slot.storedLength));
     if (extents.empty()) return Move::Stayed;
-    if (recordLater) readAheadOf(slot.extents);
-    const std::uint32_t from = refOf(index);
-    Value v = readValue(from, false);
+    Value v = readValue(refOf(index), true, false);
     if (!v.headerOk || v.header.contentLength != slot.storedLength) {
         blocks_.release(extents);
         return v.ioError ? Move::Failed : Move::Stayed;
     }
-    // A value in one piece that was read ahead is written from there, not copied again.
-    const std::size_t headerSize = fmt::valueHeaderSize(v.header.extents.size(), v.header.name.size());
-    const std::size_t length = static_cast<std::size_t>(v.header.contentLength);
-    std::string_view content;
-    if (v.header.extents.size() == 1) content = readAheadView(std::uint64_t{from} * fmt::kBlockSize + headerSize, length);
-    if (content.size() != length) {
-        v.content.resize(length);
-        if (!readStream(v.header.extents, headerSize, v.content.data(), length)) {
-            blocks_.release(extents);
-            return Move::Failed;
-        }
-        content = v.content;
-    }
     // The stored hash travels with the bytes, so a damaged text stays visibly damaged.
     fmt::ValueHeader header{v.header.contentLength, v.header.contentHash, v.header.flags, extents, name};
-    if (!writeStream(extents, fmt::encodeValueHeader(header), content)) {
+    if (!writeStream(extents, fmt::encodeValueHeader(header), v.content)) {
         blocks_.release(extents);
         return Move::Failed;
     }
     noteBlockCount();
     const std::uint32_t ref = extents[0].first;
-    if (recordLater) {
-        movedRecords_.push_back({index, ref, name, std::move(extents)});
-        return Move::Moved;
-    }
     if (!writeRecord(index, ref, name)) {
         unsigned char record[fmt::kRecordSize];
         if (main_.readAt(recordOffset(index), record, sizeof record)) {
@@ -303,25 +263,91 @@ ChapterStore::Move ChapterStore::moveValue(std::size_t index, const Placer& plac
     return Move::Moved;
 }
 
-std::string_view ChapterStore::readAheadView(std::uint64_t offset, std::size_t size) const {
-    const std::uint64_t ahead = readAheadFirst_ * fmt::kBlockSize;
-    if (readAhead_.empty() || offset < ahead || offset - ahead + size > readAhead_.size()) return {};
-    return {reinterpret_cast<const char*>(readAhead_.data()) + (offset - ahead), size};
-}
+bool ChapterStore::moveIntoHoles(const std::vector<std::size_t>& order) {
+    // Every place is chosen first: no move frees blocks before the records go out, so choosing as we
+    // go would choose the same.
+    struct Planned {
+        std::size_t index;
+        std::string name;
+        std::vector<Extent> to;
+    };
+    std::vector<Planned> plan;
+    for (std::size_t index : order) {
+        const Slot& slot = slots_[index];
+        std::string name = nameOf(index);
+        std::vector<Extent> to = blocks_.allocateBelow(
+            fmt::blocksFor(fmt::valueHeaderSize(1, name.size()) + slot.storedLength), lowestOf(slot.extents));
+        if (!to.empty()) plan.push_back({index, std::move(name), std::move(to)});
+    }
 
-void ChapterStore::readAheadOf(const std::vector<Extent>& extents) {
-    // 64 KiB, which the heap has at hand: a buffer of fresh pages costs more to touch than it saves.
-    constexpr std::uint64_t kAheadBlocks = 128;
-    const std::uint64_t low = lowestOf(extents), end = endOf(extents);
-    if (low >= readAheadFirst_ && end <= readAheadFirst_ + readAhead_.size() / fmt::kBlockSize) return;
-    readAhead_.clear();
-    if (end - low > kAheadBlocks) return;
-    const std::uint64_t first = end > kAheadBlocks + 1 ? end - kAheadBlocks : 1;
-    readAhead_.reserve(kAheadBlocks * fmt::kBlockSize);
-    readAhead_.resize((end - first) * fmt::kBlockSize);
-    // A read ahead that fails costs nothing: the value is then read as any other.
-    if (!data_.readAt(first * fmt::kBlockSize, readAhead_.data(), readAhead_.size())) readAhead_.clear();
-    readAheadFirst_ = first;
+    // The values come from the top of the file, one below the other, so they are read a stretch at
+    // a time, going down. No write below touches a value's blocks until the records go out, so what
+    // was read of them stays true; holes in the stretch may be written and are never read from it.
+    constexpr std::uint64_t kStretchBlocks = 512;
+    Bytes stretch, single;
+    std::uint64_t stretchFirst = 0, stretchEnd = 0;
+    // The value's bytes, header first; empty when they could not be read.
+    const auto load = [&](const Slot& slot) -> std::span<const unsigned char> {
+        const std::uint64_t low = lowestOf(slot.extents), end = endOf(slot.extents);
+        if (slot.extents.size() == 1 && end - low <= kStretchBlocks) {
+            if (low < stretchFirst || end > stretchEnd) {
+                stretchFirst = end > kStretchBlocks + 1 ? end - kStretchBlocks : 1;
+                stretchEnd = end;
+                stretch.resize((stretchEnd - stretchFirst) * fmt::kBlockSize);
+                if (!data_.readAt(stretchFirst * fmt::kBlockSize, stretch.data(), stretch.size())) {
+                    stretchEnd = stretchFirst;
+                    return {};
+                }
+            }
+            return {stretch.data() + (low - stretchFirst) * fmt::kBlockSize, (end - low) * fmt::kBlockSize};
+        }
+        single.resize(blockCount(slot.extents) * fmt::kBlockSize);
+        std::size_t at = 0;
+        for (const Extent& e : slot.extents) {
+            const std::size_t size = std::size_t{e.count} * fmt::kBlockSize;
+            if (!data_.readAt(std::uint64_t{e.first} * fmt::kBlockSize, single.data() + at, size)) return {};
+            at += size;
+        }
+        return single;
+    };
+
+    bool moved = true;
+    std::size_t k = 0;
+    try {
+        for (; k < plan.size(); ++k) {
+            Planned& p = plan[k];
+            const Slot& slot = slots_[p.index];
+            const std::span<const unsigned char> bytes = load(slot);
+            if (bytes.empty()) {
+                moved = false;
+                break;
+            }
+            const Value v = parseValue(refOf(p.index), bytes.data(), false, false);
+            if (!v.headerOk || v.header.contentLength != slot.storedLength || v.header.extents != slot.extents) {
+                blocks_.release(p.to);
+                p.to.clear();
+                continue;
+            }
+            const std::size_t headerSize = fmt::valueHeaderSize(v.header.extents.size(), v.header.name.size());
+            const std::string_view content(reinterpret_cast<const char*>(bytes.data()) + headerSize,
+                                           static_cast<std::size_t>(v.header.contentLength));
+            // The stored hash travels with the bytes, so a damaged text stays visibly damaged.
+            const fmt::ValueHeader header{v.header.contentLength, v.header.contentHash, v.header.flags, p.to, p.name};
+            if (!writeStream(p.to, fmt::encodeValueHeader(header), content)) {
+                moved = false;
+                break;
+            }
+            noteBlockCount();
+            const std::uint32_t ref = p.to[0].first;
+            movedRecords_.push_back({p.index, ref, std::move(p.name), std::move(p.to)});
+        }
+    } catch (const std::exception&) {
+        moved = false;
+    }
+    // What was placed and not written gives its place back.
+    for (; k < plan.size(); ++k)
+        if (!plan[k].to.empty()) blocks_.release(plan[k].to);
+    return moved;
 }
 
 // A moved value keeps its old blocks until its record names the new ones, so a kill leaves every
@@ -330,7 +356,6 @@ void ChapterStore::readAheadOf(const std::vector<Extent>& extents) {
 // inside a header word or a reference, so a write torn anywhere leaves each record old, new, or torn
 // as a record written alone can be, and Open settles it the same way (a moved value keeps its name).
 bool ChapterStore::writeMovedRecords() {
-    Bytes().swap(readAhead_);
     std::vector<MovedRecord> moved = std::move(movedRecords_);
     movedRecords_.clear();
     std::sort(moved.begin(), moved.end(), [](const MovedRecord& a, const MovedRecord& b) { return a.index < b.index; });
@@ -414,15 +439,10 @@ bool ChapterStore::Compact() {
         std::vector<std::pair<std::uint64_t, std::size_t>> byEnd;
         for (std::size_t index : movable()) byEnd.emplace_back(endOf(slots_[index].extents), index);
         std::sort(byEnd.begin(), byEnd.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& entry : byEnd) {
-            const std::size_t index = entry.second;
-            auto below = [&](std::uint64_t blocks) { return blocks_.allocateBelow(blocks, lowestOf(slots_[index].extents)); };
-            if (moveValue(index, below, true) == Move::Failed) {
-                (void)writeMovedRecords();
-                return false;
-            }
-        }
-        if (!writeMovedRecords()) return false;
+        std::vector<std::size_t> highestFirst;
+        for (const auto& entry : byEnd) highestFirst.push_back(entry.second);
+        const bool intoHoles = moveIntoHoles(highestFirst);
+        if (!writeMovedRecords() || !intoHoles) return false;
         // Then slide what is left down in address order. A value too big for the gap before it goes to
         // the end of the file for a while; the gap then grows by its size, so few need that. With no
         // free run but the tail, no value lies above a gap.
@@ -463,7 +483,6 @@ bool ChapterStore::Compact() {
         // Values moved whose records were not written stay where they were.
         for (const MovedRecord& m : movedRecords_) blocks_.release(m.to);
         movedRecords_.clear();
-        Bytes().swap(readAhead_);
         return false;
     }
 }

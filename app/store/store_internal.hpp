@@ -15,6 +15,12 @@ constexpr std::uint64_t recordOffset(std::size_t index) {
     return store_format::kRecordsOffset + index * store_format::kRecordSize;
 }
 
+inline std::uint64_t blockCount(const std::vector<store_format::Extent>& extents) {
+    std::uint64_t n = 0;
+    for (const store_format::Extent& e : extents) n += e.count;
+    return n;
+}
+
 // One past the highest block of a value.
 inline std::uint64_t endOf(const std::vector<store_format::Extent>& extents) {
     std::uint64_t end = 0;

@@ -55,8 +55,6 @@ void ChapterStore::reset() {
     blocks_ = BlockMap();
     noteBlocks_ = 0;
     movedRecords_.clear();
-    readAheadFirst_ = 0;
-    readAhead_.clear();
     cachedIndex_ = SIZE_MAX;
     cachedContent_.clear();
     lastReadDamaged_ = false;
