@@ -3,9 +3,13 @@
 #include "app/store/chapter_store.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <span>
+#include <system_error>
+#include <thread>
 
 #include "app/store/store_internal.hpp"
 #include "runtime/text.hpp"
@@ -14,6 +18,7 @@ namespace core {
 
 namespace fmt = store_format;
 using fmt::Extent;
+using store_internal::blockCount;
 using store_internal::recordOffset;
 
 const std::string& contentFieldName() {
@@ -41,12 +46,6 @@ std::string normalName(std::string_view value) {
     return cut;
 }
 
-std::uint64_t blockCount(const std::vector<Extent>& extents) {
-    std::uint64_t n = 0;
-    for (const Extent& e : extents) n += e.count;
-    return n;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -57,14 +56,13 @@ const unsigned char* ChapterStore::recordAt(std::size_t index) const { return im
 
 std::uint32_t ChapterStore::refOf(std::size_t index) const { return fmt::load32(recordAt(index) + fmt::kRefOffset); }
 
-std::string ChapterStore::storedName(std::size_t index) const {
-    return std::string(reinterpret_cast<const char*>(recordAt(index) + fmt::kNameOffset), slots_[index].nameLength);
-}
+std::string ChapterStore::nameOf(std::size_t index) const { return std::string(nameView(index)); }
 
-std::string ChapterStore::nameOf(std::size_t index) const {
-    if (!slots_[index].nameFromValue) return storedName(index);
+std::string_view ChapterStore::nameView(std::size_t index) const {
+    if (!slots_[index].nameFromValue)
+        return {reinterpret_cast<const char*>(recordAt(index) + fmt::kNameOffset), slots_[index].nameLength};
     auto torn = tornNames_.find(index);
-    return torn == tornNames_.end() ? std::string() : torn->second;
+    return torn == tornNames_.end() ? std::string_view() : std::string_view(torn->second);
 }
 
 int ChapterStore::fieldOf(std::string_view gbkFieldName) const {
@@ -116,7 +114,7 @@ bool ChapterStore::readStream(const std::vector<Extent>& extents, std::uint64_t 
         if (offset < start + length) {
             std::uint64_t within = offset - start;
             std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, length - within));
-            if (!data_.readAt(std::uint64_t{e.first} * fmt::kBlockSize + within, out, piece)) return false;
+            if (!readData(std::uint64_t{e.first} * fmt::kBlockSize + within, out, piece)) return false;
             out += piece;
             offset += piece;
             size -= piece;
@@ -126,18 +124,23 @@ bool ChapterStore::readStream(const std::vector<Extent>& extents, std::uint64_t 
     return size == 0;
 }
 
-ChapterStore::Value ChapterStore::readValue(std::uint32_t ref, bool wantContent) const {
+bool ChapterStore::readData(std::uint64_t offset, void* out, std::size_t size) const {
+    return data_.readAt(offset, out, size);
+}
+
+ChapterStore::Value ChapterStore::readValue(std::uint32_t ref, bool wantContent, bool checkContent) const {
     Value v;
     if (ref == 0 || ref >= blocks_.size()) return v;
     unsigned char block[fmt::kBlockSize];
-    if (!data_.readAt(std::uint64_t{ref} * fmt::kBlockSize, block, sizeof block)) {
+    if (!readData(std::uint64_t{ref} * fmt::kBlockSize, block, sizeof block)) {
         v.ioError = true;
         return v;
     }
-    return parseValue(ref, block, wantContent);
+    return parseValue(ref, block, wantContent, checkContent);
 }
 
-ChapterStore::Value ChapterStore::parseValue(std::uint32_t ref, const unsigned char* block, bool wantContent) const {
+ChapterStore::Value ChapterStore::parseValue(std::uint32_t ref, const unsigned char* block, bool wantContent,
+                                             bool checkContent) const {
     Value v;
     if (ref == 0 || ref >= blocks_.size()) return v;
     if (std::memcmp(block, fmt::kValueTag, 4) != 0) return v;
@@ -159,26 +162,33 @@ ChapterStore::Value ChapterStore::parseValue(std::uint32_t ref, const unsigned c
         total += e.count;
     }
     if (extents[0].first != ref || total != fmt::blocksFor(headerSize + length)) return v;
-    std::vector<Extent> sorted = extents;
-    std::sort(sorted.begin(), sorted.end(), [](const Extent& a, const Extent& b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < sorted.size(); ++i)
-        if (std::uint64_t{sorted[i - 1].first} + sorted[i - 1].count > sorted[i].first) return v;
-
-    std::string header(headerSize, '\0');
-    std::memcpy(header.data(), block, std::min<std::size_t>(headerSize, fmt::kBlockSize));
-    if (headerSize > fmt::kBlockSize && !readStream(extents, fmt::kBlockSize, header.data() + fmt::kBlockSize,
-                                                    headerSize - fmt::kBlockSize)) {
-        v.ioError = true;
-        return v;
+    if (extentCount > 1) {
+        std::vector<Extent> sorted = extents;
+        std::sort(sorted.begin(), sorted.end(), [](const Extent& a, const Extent& b) { return a.first < b.first; });
+        for (std::size_t i = 1; i < sorted.size(); ++i)
+            if (std::uint64_t{sorted[i - 1].first} + sorted[i - 1].count > sorted[i].first) return v;
     }
-    const auto* h = reinterpret_cast<const unsigned char*>(header.data());
-    if (kChecksCount && fmt::load32(h + 32) != fmt::valueHeaderCheck(h, header.size())) return v;
+
+    // The header is read where it lies unless it runs past the first block: building the block map
+    // parses every value's header, and copies add up.
+    const unsigned char* h = block;
+    std::string longHeader;
+    if (headerSize > fmt::kBlockSize) {
+        longHeader.resize(headerSize);
+        std::memcpy(longHeader.data(), block, fmt::kBlockSize);
+        if (!readStream(extents, fmt::kBlockSize, longHeader.data() + fmt::kBlockSize, headerSize - fmt::kBlockSize)) {
+            v.ioError = true;
+            return v;
+        }
+        h = reinterpret_cast<const unsigned char*>(longHeader.data());
+    }
+    if (kChecksCount && fmt::load32(h + 32) != fmt::valueHeaderCheck(h, headerSize)) return v;
 
     v.header.contentLength = length;
     v.header.contentHash = fmt::load64(h + 16);
     v.header.flags = fmt::load32(h + 28);
     v.header.extents = std::move(extents);
-    v.header.name = header.substr(headerSize - nameLength);
+    v.header.name.assign(reinterpret_cast<const char*>(h) + headerSize - nameLength, nameLength);
     v.headerOk = true;
     if (!wantContent) return v;
     v.content.resize(length);
@@ -186,7 +196,7 @@ ChapterStore::Value ChapterStore::parseValue(std::uint32_t ref, const unsigned c
         v.ioError = true;
         return v;
     }
-    v.contentOk = !kChecksCount || fmt::contentHash(v.content) == v.header.contentHash;
+    if (checkContent) v.contentOk = !kChecksCount || fmt::contentHash(v.content) == v.header.contentHash;
     return v;
 }
 
@@ -233,32 +243,80 @@ bool ChapterStore::contentEquals(std::size_t index, std::string_view content, st
 
 bool ChapterStore::ensureBlockMap() {
     if (blocks_.built()) return true;
-    blocks_.startBuilding();
-    bool foreign = false;
-    // Value headers in file order, neighbours read together: one read per stretch of up to 64 KiB.
-    std::vector<std::size_t> order(slots_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return refOf(a) < refOf(b); });
-    constexpr std::uint64_t kWindowBlocks = 128;
-    std::vector<unsigned char> window;
+    HeaderReading reading(referenceList());
+    std::optional<std::jthread> helper = helpReading(reading);
+    readHeaderPieces(reading);
+    helper.reset();
+    return !reading.failed && buildBlockMap(reading.foreign);
+}
+
+std::vector<std::pair<std::uint32_t, std::size_t>> ChapterStore::referenceList() const {
+    std::vector<std::pair<std::uint32_t, std::size_t>> references(slots_.size());
+    for (std::size_t i = 0; i < references.size(); ++i) references[i] = {refOf(i), i};
+    return references;
+}
+
+ChapterStore::HeaderReading::HeaderReading(std::vector<std::pair<std::uint32_t, std::size_t>> list)
+    : references(std::move(list)) {
+    std::sort(references.begin(), references.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Copying the file through memory is most of the time here, so a large store is read in pieces by
+    // two threads at once, the second joining when it is free.
+    constexpr std::size_t kPiece = 512;
+    pieceSize = references.size() < 2 * kPiece ? std::max<std::size_t>(references.size(), 1) : kPiece;
+}
+
+std::optional<std::jthread> ChapterStore::helpReading(HeaderReading& reading) {
+    std::optional<std::jthread> helper;
+    if (reading.references.size() <= reading.pieceSize) return helper;
+    try {
+        helper.emplace([this, &reading] { readHeaderPieces(reading); });
+    } catch (const std::system_error&) {
+        // Without a thread to be had, the caller reads every piece.
+    }
+    return helper;
+}
+
+void ChapterStore::readHeaderPieces(HeaderReading& reading) noexcept {
+    const std::size_t size = reading.references.size();
+    for (std::size_t first; (first = reading.next.fetch_add(reading.pieceSize)) < size;) {
+        bool foreign = false;
+        try {
+            const std::span<const std::pair<std::uint32_t, std::size_t>> piece(
+                reading.references.data() + first, std::min(reading.pieceSize, size - first));
+            if (!readValueHeaders(piece, foreign)) reading.failed = true;
+        } catch (const std::exception&) {
+            reading.failed = true;
+        }
+        if (foreign) reading.foreign = true;
+    }
+}
+
+bool ChapterStore::readValueHeaders(std::span<const std::pair<std::uint32_t, std::size_t>> references,
+                                    bool& foreign) {
+    // Value headers in file order, neighbours read together with what lies between them: copying 32 KiB
+    // costs about what a read of its own does. One read per stretch of up to 256 KiB.
+    constexpr std::uint64_t kWindowBlocks = 512, kGapBlocks = 64;
+    Bytes window(kWindowBlocks * fmt::kBlockSize);
     std::uint64_t windowFirst = 0, windowBlocks = 0;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::size_t i = order[k];
+    for (std::size_t k = 0; k < references.size(); ++k) {
+        const auto [ref, i] = references[k];
         Slot& slot = slots_[i];
         slot.extents.clear();
         slot.unreadable = false;
-        const std::uint32_t ref = refOf(i);
         if (ref == 0) continue;
         Value v;
         if (ref < blocks_.size()) {
             if (ref < windowFirst || ref >= windowFirst + windowBlocks) {
                 std::uint64_t last = ref;
-                for (std::size_t n = k + 1; n < order.size() && refOf(order[n]) < ref + kWindowBlocks; ++n)
-                    last = refOf(order[n]);
+                for (std::size_t n = k + 1; n < references.size(); ++n) {
+                    const std::uint64_t next = references[n].first;
+                    if (next >= ref + kWindowBlocks || next > last + kGapBlocks) break;
+                    last = next;
+                }
                 windowFirst = ref;
                 windowBlocks = std::min<std::uint64_t>(last + 1, blocks_.size()) - ref;
-                window.resize(windowBlocks * fmt::kBlockSize);
-                if (!data_.readAt(windowFirst * fmt::kBlockSize, window.data(), window.size())) return false;
+                if (!data_.readAt(windowFirst * fmt::kBlockSize, window.data(), windowBlocks * fmt::kBlockSize))
+                    return false;
             }
             v = parseValue(ref, window.data() + (ref - windowFirst) * fmt::kBlockSize, false);
         }
@@ -267,12 +325,17 @@ bool ChapterStore::ensureBlockMap() {
         if (v.headerOk) {
             slot.extents = std::move(v.header.extents);
             slot.storedLength = v.header.contentLength;
-            blocks_.claim(slot.extents);
         } else {
             slot.unreadable = true;
             foreign = true;
         }
     }
+    return true;
+}
+
+bool ChapterStore::buildBlockMap(bool foreign) {
+    blocks_.startBuilding();
+    for (const Slot& slot : slots_) blocks_.claim(slot.extents);
     if (foreign) {
         // A value we cannot read may be another program's, and we know no more of it than where it
         // starts: no block that none of our values holds is handed out, zeroed or cut off, so new
@@ -296,6 +359,7 @@ bool ChapterStore::writeStream(const std::vector<Extent>& extents, std::string_v
     const std::uint64_t total = blockCount(extents) * fmt::kBlockSize;
     const std::string_view stream[] = {header, content,
                                        std::string_view(zeros, total - header.size() - content.size())};
+    bool written = true;
     std::uint64_t at = 0;
     for (const Extent& e : extents) {
         const std::uint64_t end = at + std::uint64_t{e.count} * fmt::kBlockSize;
@@ -307,19 +371,19 @@ bool ChapterStore::writeStream(const std::vector<Extent>& extents, std::string_v
             if (from < to) pieces[n++] = piece.substr(from - pieceStart, to - from);
             pieceStart += piece.size();
         }
-        if (!data_.writeAt(std::uint64_t{e.first} * fmt::kBlockSize, std::span<const std::string_view>(pieces, n)))
-            return false;
+        if (!data_.writeAt(std::uint64_t{e.first} * fmt::kBlockSize, std::span<const std::string_view>(pieces, n))) {
+            written = false;
+            break;
+        }
         at = end;
     }
-    return true;
+    return written;
 }
 
 bool ChapterStore::writeRecord(std::size_t index, std::uint32_t ref, std::string_view name) {
-    const std::uint32_t deleted = fmt::load32(recordAt(index)) & fmt::kDeletedBit;
-    unsigned char record[fmt::kRecordSize] = {};
-    fmt::store32(record + fmt::kRefOffset, ref);
-    std::memcpy(record + fmt::kNameOffset, name.data(), std::min(name.size(), fmt::kNameSize));
-    fmt::store32(record, fmt::recordCheck(ref, record + fmt::kNameOffset) | deleted);
+    unsigned char record[fmt::kRecordSize];
+    std::memcpy(record, recordAt(index), sizeof record);
+    store_internal::putRecord(record, ref, name);
     // One call, header word and reference first: a crash leaves either the old reference with the
     // old name, or the new reference, whose value holds the new name.
     if (!main_.writeAt(recordOffset(index), record, sizeof record)) return false;

@@ -12,14 +12,18 @@
 // the disk once flush returns. A pair laid out the same way by another program keeps its names, and
 // texts we cannot read are reported damaged and left where they are. A chapter moved among the others
 // is in its old place or its new one, never in both or in neither.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -137,22 +141,47 @@ private:
     [[nodiscard]] unsigned char* recordAt(std::size_t index);
     [[nodiscard]] const unsigned char* recordAt(std::size_t index) const;
     [[nodiscard]] std::uint32_t refOf(std::size_t index) const;
-    [[nodiscard]] std::string storedName(std::size_t index) const;
     [[nodiscard]] std::string nameOf(std::size_t index) const;
+    // The same without a copy, valid until the record or its torn name changes.
+    [[nodiscard]] std::string_view nameView(std::size_t index) const;
     [[nodiscard]] bool onRecord() const { return open_ && cursor_ < slots_.size(); }
     [[nodiscard]] int fieldOf(std::string_view gbkFieldName) const;
 
-    // Reads the value at ref; wantContent false stops after the header and name.
-    [[nodiscard]] Value readValue(std::uint32_t ref, bool wantContent) const;
+    // Reads the value at ref; wantContent false stops after the header and name, checkContent false
+    // leaves contentOk unset (a moved value carries its stored hash along, right or wrong).
+    [[nodiscard]] Value readValue(std::uint32_t ref, bool wantContent, bool checkContent = true) const;
     // The same from the value's first block, already read.
-    [[nodiscard]] Value parseValue(std::uint32_t ref, const unsigned char* block, bool wantContent) const;
+    [[nodiscard]] Value parseValue(std::uint32_t ref, const unsigned char* block, bool wantContent,
+                                   bool checkContent = true) const;
     [[nodiscard]] bool readStream(const std::vector<Extent>& extents, std::uint64_t offset, char* out,
                                   std::size_t size) const;
+    [[nodiscard]] bool readData(std::uint64_t offset, void* out, std::size_t size) const;
     [[nodiscard]] bool loadContent(std::size_t index, std::string& content) const;
     [[nodiscard]] bool contentEquals(std::size_t index, std::string_view content, std::uint64_t hash) const;
 
     // Built from the value headers at the first change, so opening and reading read none of them.
     [[nodiscard]] bool ensureBlockMap();
+    // (reference, record) for every record.
+    [[nodiscard]] std::vector<std::pair<std::uint32_t, std::size_t>> referenceList() const;
+    // The value headers, read a piece at a time by whichever thread is free: the references in file
+    // order, the next piece to take, and what was found.
+    struct HeaderReading {
+        explicit HeaderReading(std::vector<std::pair<std::uint32_t, std::size_t>> list);
+        std::vector<std::pair<std::uint32_t, std::size_t>> references;
+        std::size_t pieceSize = 1;
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        std::atomic<bool> foreign{false};  // some value cannot be read
+    };
+    // A second thread taking pieces, when there are pieces enough and a thread to be had.
+    [[nodiscard]] std::optional<std::jthread> helpReading(HeaderReading& reading);
+    // Takes pieces until none is left. Each record is in one piece only; changes no file.
+    void readHeaderPieces(HeaderReading& reading) noexcept;
+    // Where each value of these references (in file order) lies, by its header; foreign is set when
+    // some value cannot be read.
+    [[nodiscard]] bool readValueHeaders(std::span<const std::pair<std::uint32_t, std::size_t>> references,
+                                        bool& foreign);
+    [[nodiscard]] bool buildBlockMap(bool foreign);
     [[nodiscard]] bool writeStream(const std::vector<Extent>& extents, std::string_view header,
                                    std::string_view content);
     // Keeps the record's deletion mark.
@@ -163,13 +192,21 @@ private:
     void keepWithinBound();
     [[nodiscard]] bool writeValue(std::size_t index, std::string_view name, std::string_view content,
                                   std::uint64_t hash, std::uint32_t flags);
+    // Also builds the block map, reading the value headers while the new main file goes to the disk;
+    // false when either fails.
     [[nodiscard]] bool dropMarked();
-    // A whole new main file beside the old one, then one rename: a kill leaves the old file or this one.
-    [[nodiscard]] bool replaceMain(const Bytes& image);
+    // A whole new main file, written by `write`, beside the old one, then one rename: a kill leaves the
+    // old file or this one.
+    [[nodiscard]] bool replaceMain(const std::function<bool(StoreFile& file)>& write);
     enum class Move { Moved, Stayed, Failed };
     // Where a moved value goes, given its size in blocks as one extent; nothing to leave it.
     using Placer = std::function<std::vector<Extent>(std::uint64_t blocks)>;
     [[nodiscard]] Move moveValue(std::size_t index, const Placer& place);
+    // Each of these values, in this order, into a hole below it that takes it whole, where there is
+    // one; the records go out together afterwards (writeMovedRecords), each value's old blocks held
+    // till then. False when a read or a write failed.
+    [[nodiscard]] bool moveIntoHoles(const std::vector<std::size_t>& order);
+    [[nodiscard]] bool writeMovedRecords();
     [[nodiscard]] bool zeroFreeBlocks();
 
     StoreFile main_;
@@ -189,6 +226,15 @@ private:
     // Companion file: its length in blocks and, once built, who holds each block.
     BlockMap blocks_;
     std::uint32_t noteBlocks_ = 0;  // last block count written into block 0
+
+    // While compacting: values moved whose records are not written yet.
+    struct MovedRecord {
+        std::size_t index = 0;
+        std::uint32_t ref = 0;
+        std::string name;
+        std::vector<Extent> to;
+    };
+    std::vector<MovedRecord> movedRecords_;
 
     // The text of the record last read, so saving a chapter just loaded costs one compare. After a
     // save the stored length and hash stand in for it (a 64-bit hash: a false match is out of reach).

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <system_error>
+#include <thread>
 
 #include "app/store/chapter_store.hpp"
 #include "app/store/store_internal.hpp"
@@ -13,6 +16,7 @@ namespace core {
 
 namespace fmt = store_format;
 using fmt::Extent;
+using store_internal::blockCount;
 using store_internal::endOf;
 using store_internal::recordOffset;
 
@@ -87,7 +91,9 @@ bool ChapterStore::moveCurrent(int places) {
         put(from, toRef, toName);
         put(to, fromRef, fromName);
         // Companion first: the new file must not reach the disk ahead of a value it names.
-        if (!data_.sync() || !replaceMain(image)) return false;
+        if (!data_.sync() ||
+            !replaceMain([&](StoreFile& file) { return file.writeAt(0, image.data(), image.size()); }))
+            return false;
 
         image_ = std::move(image);
         std::swap(slots_[from], slots_[to]);
@@ -113,52 +119,100 @@ bool ChapterStore::dropMarked() {
     std::vector<std::size_t> live;
     for (std::size_t i = 0; i < slots_.size(); ++i)
         if (!(fmt::load32(recordAt(i)) & fmt::kDeletedBit)) live.push_back(i);
-    if (live.size() == slots_.size()) return true;
+    if (live.size() == slots_.size()) return ensureBlockMap();
 
-    Bytes image(recordOffset(live.size()), 0);
-    std::memcpy(image.data(), image_.data(), fmt::kRecordsOffset);
-    fmt::store32(image.data() + fmt::kRecordCountOffset, static_cast<std::uint32_t>(live.size()));
-    for (std::size_t k = 0; k < live.size(); ++k) {
-        const std::string name = nameOf(live[k]);
+    // Record k of the new file: live record live[k], its name as read, no deletion mark.
+    auto newRecord = [&](std::size_t k, unsigned char* record) {
+        const std::string_view name = nameView(live[k]);
         const std::uint32_t ref = refOf(live[k]);
-        unsigned char* record = image.data() + recordOffset(k);
+        std::memset(record, 0, fmt::kRecordSize);
         fmt::store32(record + fmt::kRefOffset, ref);
         std::memcpy(record + fmt::kNameOffset, name.data(), name.size());
         fmt::store32(record, fmt::recordCheck(ref, record + fmt::kNameOffset));
-    }
-
-    // The marked records go all at once.
-    if (!replaceMain(image)) return false;
-
-    std::vector<Slot> slots;
-    slots.reserve(live.size());
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        if (k < live.size() && live[k] == i) {
-            Slot slot = std::move(slots_[i]);
-            slot.nameLength = static_cast<std::uint16_t>(
-                strnlen(reinterpret_cast<const char*>(image.data() + recordOffset(k) + fmt::kNameOffset), fmt::kNameSize));
-            slot.nameFromValue = false;
-            slots.push_back(std::move(slot));
-            ++k;
-        } else {
-            blocks_.release(slots_[i].extents);
+    };
+    // The marked records go all at once. The new records are made in place, in the image, and the new
+    // file written from there: a second image of the whole file would be fresh memory, slower to touch
+    // than the file is to write. live[k] never lies before k, so each record is read before it is
+    // written over. Should the new file not take the old one's place, the old records are read back.
+    bool madeInPlace = false;
+    const auto write = [&](StoreFile& file) {
+        madeInPlace = true;
+        for (std::size_t k = 0; k < live.size(); ++k) {
+            unsigned char record[fmt::kRecordSize];
+            newRecord(k, record);
+            std::memcpy(recordAt(k), record, sizeof record);
         }
+        fmt::store32(image_.data() + fmt::kRecordCountOffset, static_cast<std::uint32_t>(live.size()));
+        return file.writeAt(0, image_.data(), recordOffset(live.size()));
+    };
+    // The marked records' values leave the block map, as they leave the file.
+    const auto freeMarked = [&] {
+        for (std::size_t i = 0, k = 0; i < slots_.size(); ++i) {
+            if (k < live.size() && live[k] == i) ++k;
+            else blocks_.release(slots_[i].extents);
+        }
+    };
+    // The value headers, when they are not read already, are read while the new file goes to the disk
+    // and into place, and by this thread too once it has. References are taken before the records
+    // change in place.
+    const bool mappedBefore = blocks_.built();
+    std::optional<HeaderReading> reading;
+    std::optional<std::jthread> helper;
+    if (!mappedBefore) {
+        reading.emplace(referenceList());
+        helper = helpReading(*reading);
     }
-    slots_ = std::move(slots);
+    const std::size_t oldSize = image_.size();
+    const bool replaced = replaceMain(write);
+    if (reading) {
+        readHeaderPieces(*reading);
+        helper.reset();
+    }
+    if (!replaced) {
+        // Memory must hold what the file holds, or nothing more may be written.
+        if (madeInPlace && (!main_.isOpen() || !main_.readAt(0, image_.data(), oldSize))) open_ = false;
+        return false;
+    }
+
+    // From here on the file has the new records, and memory must follow it whatever fails. A map not
+    // built is built again from the records at the next change.
+    bool mapped = false;
+    try {
+        if (mappedBefore || (!reading->failed && buildBlockMap(reading->foreign))) {
+            freeMarked();
+            mapped = true;
+        }
+    } catch (const std::exception&) {
+        mapped = false;
+    }
+    if (!mapped) blocks_ = BlockMap(blocks_.size());
+    image_.resize(recordOffset(live.size()));
+    for (std::size_t k = 0; k < live.size(); ++k) {
+        Slot& slot = slots_[live[k]];
+        slot.nameLength = static_cast<std::uint16_t>(
+            strnlen(reinterpret_cast<const char*>(recordAt(k) + fmt::kNameOffset), fmt::kNameSize));
+        slot.nameFromValue = false;
+        if (live[k] != k) slots_[k] = std::move(slot);
+    }
+    slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(live.size()), slots_.end());
     tornNames_.clear();
-    image_ = std::move(image);
     cachedIndex_ = SIZE_MAX;
-    return true;
+    return blocks_.built();
 }
 
-bool ChapterStore::replaceMain(const Bytes& image) {
+bool ChapterStore::replaceMain(const std::function<bool(StoreFile& file)>& write) {
     std::filesystem::path tempPath = mainPath_;
     tempPath += ".new";
     StoreFile temp;
     // Synced before the rename, or a power cut could leave the new name on a file without its records.
-    bool done = temp.createEmpty(tempPath) == FileStatus::Ok && temp.writeAt(0, image.data(), image.size()) &&
-                temp.sync() && StoreFile::replace(main_, mainPath_, temp, tempPath);
+    // Anything thrown counts as a failure, so the caller can set its memory straight.
+    bool done = false;
+    try {
+        done = temp.createEmpty(tempPath) == FileStatus::Ok && write(temp) && temp.sync() &&
+               StoreFile::replace(main_, mainPath_, temp, tempPath);
+    } catch (const std::exception&) {
+        done = false;
+    }
     if (!done) {
         temp.close();
         std::error_code ec;
@@ -175,7 +229,7 @@ ChapterStore::Move ChapterStore::moveValue(std::size_t index, const Placer& plac
     // Placed before it is read: most values asked to move have nowhere to go.
     std::vector<Extent> extents = place(fmt::blocksFor(fmt::valueHeaderSize(1, name.size()) + slot.storedLength));
     if (extents.empty()) return Move::Stayed;
-    Value v = readValue(refOf(index), true);
+    Value v = readValue(refOf(index), true, false);
     if (!v.headerOk || v.header.contentLength != slot.storedLength) {
         blocks_.release(extents);
         return v.ioError ? Move::Failed : Move::Stayed;
@@ -209,6 +263,148 @@ ChapterStore::Move ChapterStore::moveValue(std::size_t index, const Placer& plac
     return Move::Moved;
 }
 
+bool ChapterStore::moveIntoHoles(const std::vector<std::size_t>& order) {
+    // Every place is chosen first: no move frees blocks before the records go out, so choosing as we
+    // go would choose the same.
+    struct Planned {
+        std::size_t index;
+        std::string name;
+        std::vector<Extent> to;
+    };
+    std::vector<Planned> plan;
+    for (std::size_t index : order) {
+        const Slot& slot = slots_[index];
+        std::string name = nameOf(index);
+        std::vector<Extent> to = blocks_.allocateBelow(
+            fmt::blocksFor(fmt::valueHeaderSize(1, name.size()) + slot.storedLength), lowestOf(slot.extents));
+        if (!to.empty()) plan.push_back({index, std::move(name), std::move(to)});
+    }
+
+    // The values come from the top of the file, one below the other, so they are read a stretch at
+    // a time, going down. No write below touches a value's blocks until the records go out, so what
+    // was read of them stays true; holes in the stretch may be written and are never read from it.
+    constexpr std::uint64_t kStretchBlocks = 512;
+    Bytes stretch, single;
+    std::uint64_t stretchFirst = 0, stretchEnd = 0;
+    // The value's bytes, header first; empty when they could not be read.
+    const auto load = [&](const Slot& slot) -> std::span<const unsigned char> {
+        const std::uint64_t low = lowestOf(slot.extents), end = endOf(slot.extents);
+        if (slot.extents.size() == 1 && end - low <= kStretchBlocks) {
+            if (low < stretchFirst || end > stretchEnd) {
+                stretchFirst = end > kStretchBlocks + 1 ? end - kStretchBlocks : 1;
+                stretchEnd = end;
+                stretch.resize((stretchEnd - stretchFirst) * fmt::kBlockSize);
+                if (!data_.readAt(stretchFirst * fmt::kBlockSize, stretch.data(), stretch.size())) {
+                    stretchEnd = stretchFirst;
+                    return {};
+                }
+            }
+            return {stretch.data() + (low - stretchFirst) * fmt::kBlockSize, (end - low) * fmt::kBlockSize};
+        }
+        single.resize(blockCount(slot.extents) * fmt::kBlockSize);
+        std::size_t at = 0;
+        for (const Extent& e : slot.extents) {
+            const std::size_t size = std::size_t{e.count} * fmt::kBlockSize;
+            if (!data_.readAt(std::uint64_t{e.first} * fmt::kBlockSize, single.data() + at, size)) return {};
+            at += size;
+        }
+        return single;
+    };
+
+    bool moved = true;
+    std::size_t k = 0;
+    try {
+        for (; k < plan.size(); ++k) {
+            Planned& p = plan[k];
+            const Slot& slot = slots_[p.index];
+            const std::span<const unsigned char> bytes = load(slot);
+            if (bytes.empty()) {
+                moved = false;
+                break;
+            }
+            const Value v = parseValue(refOf(p.index), bytes.data(), false, false);
+            if (!v.headerOk || v.header.contentLength != slot.storedLength || v.header.extents != slot.extents) {
+                blocks_.release(p.to);
+                p.to.clear();
+                continue;
+            }
+            const std::size_t headerSize = fmt::valueHeaderSize(v.header.extents.size(), v.header.name.size());
+            const std::string_view content(reinterpret_cast<const char*>(bytes.data()) + headerSize,
+                                           static_cast<std::size_t>(v.header.contentLength));
+            // The stored hash travels with the bytes, so a damaged text stays visibly damaged.
+            const fmt::ValueHeader header{v.header.contentLength, v.header.contentHash, v.header.flags, p.to, p.name};
+            if (!writeStream(p.to, fmt::encodeValueHeader(header), content)) {
+                moved = false;
+                break;
+            }
+            noteBlockCount();
+            const std::uint32_t ref = p.to[0].first;
+            movedRecords_.push_back({p.index, ref, std::move(p.name), std::move(p.to)});
+        }
+    } catch (const std::exception&) {
+        moved = false;
+    }
+    // What was placed and not written gives its place back.
+    for (; k < plan.size(); ++k)
+        if (!plan[k].to.empty()) blocks_.release(plan[k].to);
+    return moved;
+}
+
+// A moved value keeps its old blocks until its record names the new ones, so a kill leaves every
+// record naming a whole value. Records lying close together go out in one write, with the records
+// between them rewritten as they are: one write instead of hundreds. A sector boundary never falls
+// inside a header word or a reference, so a write torn anywhere leaves each record old, new, or torn
+// as a record written alone can be, and Open settles it the same way (a moved value keeps its name).
+bool ChapterStore::writeMovedRecords() {
+    std::vector<MovedRecord> moved = std::move(movedRecords_);
+    movedRecords_.clear();
+    std::sort(moved.begin(), moved.end(), [](const MovedRecord& a, const MovedRecord& b) { return a.index < b.index; });
+    constexpr std::size_t kCloseRecords = 64;
+    bool written = true;
+    for (std::size_t k = 0; k < moved.size();) {
+        std::size_t end = k + 1;
+        while (end < moved.size() && moved[end].index - moved[end - 1].index <= kCloseRecords) ++end;
+        const std::span<const MovedRecord> group(moved.data() + k, end - k);
+        k = end;
+        if (!written) {
+            // Never written: the old values stay.
+            for (const MovedRecord& m : group) blocks_.release(m.to);
+            continue;
+        }
+        const std::size_t first = group.front().index, last = group.back().index;
+        Bytes records(recordAt(first), recordAt(last) + fmt::kRecordSize);
+        for (const MovedRecord& m : group)
+            store_internal::putRecord(records.data() + (m.index - first) * fmt::kRecordSize, m.ref, m.name);
+        if (main_.writeAt(recordOffset(first), records.data(), records.size())) {
+            std::memcpy(recordAt(first), records.data(), records.size());
+            for (const MovedRecord& m : group) {
+                Slot& slot = slots_[m.index];
+                slot.nameLength = static_cast<std::uint16_t>(std::min(m.name.size(), fmt::kNameSize));
+                blocks_.release(slot.extents);
+                slot.extents = m.to;
+                slot.nameFromValue = false;
+                tornNames_.erase(m.index);
+            }
+            continue;
+        }
+        written = false;
+        // The records may or may not have reached the file: believe the file. Unread, both values
+        // of each stay held until the next Open.
+        if (!main_.readAt(recordOffset(first), records.data(), records.size())) continue;
+        std::memcpy(recordAt(first), records.data(), records.size());
+        for (const MovedRecord& m : group) {
+            recoverRecord(m.index);
+            if (refOf(m.index) == m.ref) {
+                blocks_.release(slots_[m.index].extents);
+                slots_[m.index].extents = m.to;
+            } else {
+                blocks_.release(m.to);
+            }
+        }
+    }
+    return written;
+}
+
 bool ChapterStore::zeroFreeBlocks() {
     static const std::string zeros(64 * fmt::kBlockSize, '\0');
     for (const Extent& run : blocks_.freeRuns()) {
@@ -227,7 +423,7 @@ bool ChapterStore::Compact() {
     if (!open_) return false;
     try {
         cursor_ = slots_.size();
-        if (!ensureBlockMap() || !dropMarked()) return false;
+        if (!dropMarked()) return false;
         cursor_ = slots_.size();
         auto movable = [&] {
             std::vector<std::size_t> order;
@@ -235,24 +431,29 @@ bool ChapterStore::Compact() {
                 if (!slots_[i].extents.empty() && !slots_[i].unreadable) order.push_back(i);
             return order;
         };
-        // Every move below is an ordinary crash-safe rewrite of one record.
+        // Every move below is a crash-safe rewrite of a value and then its record.
         // First the cheap part: values from the top of the file down into holes below them that take
-        // them whole, which is all it takes when deleted chapters and later ones are of a size.
-        std::vector<std::size_t> order = movable();
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return endOf(slots_[a].extents) > endOf(slots_[b].extents); });
-        for (std::size_t index : order) {
-            auto below = [&](std::uint64_t blocks) { return blocks_.allocateBelow(blocks, lowestOf(slots_[index].extents)); };
-            if (moveValue(index, below) == Move::Failed) return false;
-        }
+        // them whole, which is all it takes when deleted chapters and later ones are of a size. Their
+        // records go out together at the end, each value keeping its old blocks till then; that costs
+        // no room, as every value goes below where it stood.
+        std::vector<std::pair<std::uint64_t, std::size_t>> byEnd;
+        for (std::size_t index : movable()) byEnd.emplace_back(endOf(slots_[index].extents), index);
+        std::sort(byEnd.begin(), byEnd.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<std::size_t> highestFirst;
+        for (const auto& entry : byEnd) highestFirst.push_back(entry.second);
+        const bool intoHoles = moveIntoHoles(highestFirst);
+        if (!writeMovedRecords() || !intoHoles) return false;
         // Then slide what is left down in address order. A value too big for the gap before it goes to
-        // the end of the file for a while; the gap then grows by its size, so few need that.
-        order = movable();
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return lowestOf(slots_[a].extents) < lowestOf(slots_[b].extents);
-        });
+        // the end of the file for a while; the gap then grows by its size, so few need that. With no
+        // free run but the tail, no value lies above a gap.
+        std::vector<std::pair<std::uint64_t, std::size_t>> byLowest;
+        const bool gaps = !blocks_.freeRuns().empty() && blocks_.freeRuns().front().first != blocks_.freeTail();
+        if (gaps)
+            for (std::size_t index : movable()) byLowest.emplace_back(lowestOf(slots_[index].extents), index);
+        std::sort(byLowest.begin(), byLowest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::size_t> parked;
-        for (std::size_t index : order) {
+        for (const auto& entry : byLowest) {
+            const std::size_t index = entry.second;
             if (blocks_.freeRuns().empty()) break;
             const std::uint64_t low = lowestOf(slots_[index].extents);
             const std::uint64_t gap = blocks_.freeRuns().front().first, gapLength = blocks_.freeRuns().front().count;
@@ -279,6 +480,9 @@ bool ChapterStore::Compact() {
         if (auto size = main_.size(); size && *size > image_.size() && !main_.truncate(image_.size())) return false;
         return true;
     } catch (const std::exception&) {
+        // Values moved whose records were not written stay where they were.
+        for (const MovedRecord& m : movedRecords_) blocks_.release(m.to);
+        movedRecords_.clear();
         return false;
     }
 }

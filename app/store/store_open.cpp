@@ -54,6 +54,7 @@ void ChapterStore::reset() {
     cursor_ = 0;
     blocks_ = BlockMap();
     noteBlocks_ = 0;
+    movedRecords_.clear();
     cachedIndex_ = SIZE_MAX;
     cachedContent_.clear();
     lastReadDamaged_ = false;

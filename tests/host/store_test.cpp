@@ -395,6 +395,80 @@ TEST(ChapterStoreCompact, AllRecordsMarkedLeavesAnEmptyStoreThatStillTakesChapte
     EXPECT_EQ(walk(store), (std::vector<Rec>{{"N", "again", false}}));
 }
 
+TEST(ChapterStoreCompact, AStoreOfThousandsOfChaptersKeepsEveryLiveOneWhateverWasReadBefore) {
+    // Large enough that the value headers are read in pieces by two threads; every seventh chapter
+    // marked, so values move down into the holes; sizes vary, so some do not fit and slide instead.
+    constexpr int kChapters = 2600;
+    std::vector<Rec> records;
+    for (int i = 0; i < kChapters; ++i)
+        records.push_back({chapterName(i, 0), chapterText(i, 0, 200 + (i * 37) % 1500), i % 7 == 3});
+    TempDir built;
+    const fs::path builtPath = buildStore(built.path(), records);
+    const std::string builtMain = readBytes(built / "DATA.EDB"), builtData = readBytes(built / "DATA.edt");
+
+    struct Case {
+        const char* label;
+        bool changedFirst;   // the block map already built by a save before Compact
+        int damagedRecord;   // a record whose stored text another program overwrote (0: none)
+    };
+    const Case cases[] = {
+        {"opened and compacted", false, 0},
+        {"saved once, then compacted", true, 0},
+        {"a text in the upper half unreadable", false, 2400},
+        {"a text in the lower half unreadable, after a save", true, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        std::string data = builtData;
+        std::string garbage;
+        if (c.damagedRecord) {
+            // Its value header no longer reads as ours: its blocks must stay exactly as they are.
+            const std::uint32_t ref = le32(builtMain, 260 + 520 * (c.damagedRecord - 1) + 4);
+            garbage = "FOREIGN-BYTES-" + std::to_string(c.damagedRecord);
+            data.replace(std::size_t{ref} * 512, garbage.size(), garbage);
+        }
+        writeBytes(dir / "DATA.EDB", builtMain);
+        writeBytes(dir / "DATA.edt", data);
+        std::vector<Rec> expected;
+        for (const Rec& r : records)
+            if (!r.deleted) expected.push_back({r.name, r.content, false});
+        {
+            ChapterStore store;
+            ASSERT_TRUE(store.Open(dir / "data.edb"));
+            if (c.changedFirst) {
+                ASSERT_TRUE(goTo(store, 2));
+                ASSERT_TRUE(store.ModifyCurrent({{contentFieldName(), "changed"}, {nameFieldName(), records[1].name}}));
+                expected[1].content = "changed";
+            }
+            ASSERT_TRUE(store.Compact());
+        }
+        const std::string dataAfter = readBytes(dir / "DATA.edt");
+        if (c.damagedRecord) EXPECT_NE(dataAfter.find(garbage), std::string::npos) << "foreign bytes overwritten";
+        else EXPECT_LT(dataAfter.size(), builtData.size()) << "the holes were not given back";
+        // Of the deleted texts, one in seven is looked for: each is as likely to be left as any other.
+        for (int i = 3; i < kChapters; i += 49)
+            EXPECT_EQ(dataAfter.find(records[i].content), std::string::npos) << "deleted text left: " << records[i];
+
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(dir / "data.edb"));
+        std::size_t k = 0;
+        for (store.GoFirst(); !store.IsPastEnd(); store.Skip(1), ++k) {
+            ASSERT_LT(k, expected.size());
+            EXPECT_FALSE(store.IsDeleted());
+            EXPECT_EQ(store.ReadField(nameFieldName()), expected[k].name) << k;
+            const std::string content = store.ReadField(contentFieldName());
+            if (store.lastReadDamaged()) {
+                EXPECT_EQ(expected[k].name, records[c.damagedRecord - 1].name) << "damaged " << k;
+            } else {
+                EXPECT_EQ(content, expected[k].content) << k;
+            }
+        }
+        EXPECT_EQ(k, expected.size());
+        if (!c.damagedRecord) EXPECT_EQ(store.checkIntegrity(), "");
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Unchanged saves and space
 
