@@ -107,8 +107,8 @@ FindWindow::FindWindow(rt::Window& writing, bool replace, std::string search,
       initial_(std::move(search)), remember_(std::move(remember)) {
     onCreated([this] { created(); });
     onDestroying([this] { destroying(); });
-    on(u8"下一个", rt::Event::Clicked, [this] { find(true); });
-    on(u8"上一个", rt::Event::Clicked, [this] { find(false); });
+    on(u8"下一个", rt::Event::Clicked, [this] { selectMatch(true); });
+    on(u8"上一个", rt::Event::Clicked, [this] { selectMatch(false); });
     // Enter in a box finds as the default button would, but the typing stays in the box: the button's
     // click would take the focus (seen under Wine).
     for (auto box : {u8"查找框", u8"替换框"}) {
@@ -116,7 +116,7 @@ FindWindow::FindWindow(rt::Window& writing, bool replace, std::string search,
         onKey(box, rt::Event::KeyDown, [this](rt::KeyInfo k) {
             if (k.key != VK_RETURN || k.modifiers != 0) return;
             if (k.swallow) *k.swallow = true;
-            find(true);
+            selectMatch(true);
         });
     }
     if (replace_) {
@@ -141,7 +141,7 @@ std::string FindWindow::searchText() {
     return what;
 }
 
-void FindWindow::find(bool forward) {
+void FindWindow::selectMatch(bool forward) {
     const std::string what = searchText();
     auto& note = control(u8"提示");
     if (what.empty()) {
@@ -162,7 +162,7 @@ void FindWindow::find(bool forward) {
 
 void FindWindow::replaceOne() {
     const std::string what = searchText();
-    if (what.empty()) return find(true);
+    if (what.empty()) return selectMatch(true);
     HWND edit = writing_.control(u8"内容").hwnd();
     const std::string text = writing_.control(u8"内容").text();
     const auto [s, e] = selectionOf(edit);
@@ -172,7 +172,7 @@ void FindWindow::replaceOne() {
         const std::wstring with = rt::toWide(control(u8"替换框").text());
         SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(with.c_str()));
     }
-    find(true);
+    selectMatch(true);
 }
 
 void FindWindow::replaceAll() {
@@ -416,7 +416,7 @@ void FindTools::openBookFind() {
 }
 
 void FindTools::findAgain(bool forward) {
-    if (auto* open = findWindow()) return open->find(forward);
+    if (auto* open = findWindow()) return open->selectMatch(forward);
     if (last_.empty()) return openFind(false);
     (void)findInEditor(writing_, last_, forward);
 }

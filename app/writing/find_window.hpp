@@ -29,8 +29,8 @@ class FindWindow : public rt::Window {
 public:
     FindWindow(rt::Window& writing, bool replace, std::string search, std::function<void(const std::string&)> remember);
     [[nodiscard]] bool replacing() const { return replace_; }
-    // 下一个 / 上一个 (F3 / Shift+F3).
-    void find(bool forward);
+    // 下一个 / 上一个 (F3 / Shift+F3): selects the next match in the editor, or the one before.
+    void selectMatch(bool forward);
 
 private:
     void created();
