@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/context/web_settings.hpp"
+#include "app/history/history_store.hpp"
 #include "app/store/chapter_store.hpp"
 #include "runtime/ui.hpp"
 
@@ -22,6 +23,8 @@ public:
     [[nodiscard]] std::filesystem::path path(std::string_view utf8Literal) const;
     [[nodiscard]] rt::Ui& ui() { return ui_; }
     [[nodiscard]] core::ChapterStore& store() { return store_; }
+    // Earlier versions of the chapters and the chapters deleted; opened with the chapter list.
+    [[nodiscard]] core::HistoryStore& history() { return history_; }
     // The web addresses, with Penloom.ini's entries as they were at start.
     [[nodiscard]] const core::WebSettings& web() const { return web_; }
 
@@ -41,6 +44,7 @@ private:
     std::filesystem::path programDir_;
     rt::Ui& ui_;
     core::ChapterStore store_;
+    core::HistoryStore history_;
     core::WebSettings web_;
 };
 
