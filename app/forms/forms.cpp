@@ -34,7 +34,9 @@ constexpr std::u8string_view kKeyboardNote =
     u8"播放器：空格 播放/暂停，←/→ 后退/前进，Home 回到开头；列表中 Enter 播放\r\n"
     u8"章节列表和歌曲列表中输入字母或汉字：跳到以它开头的下一项\r\n"
     u8"查找 Ctrl+F，替换 Ctrl+H，全书查找 Ctrl+Shift+F；F3 / Shift+F3 下一个/上一个\r\n"
-    u8"导出全书 Ctrl+E";
+    u8"导出全书 Ctrl+E；保存版本 Ctrl+S；章节历史 Ctrl+Shift+H\r\n"
+    u8"章节历史：离开改过的章节、每写 5 分钟、替换和删除之前，Penloom 都自动留一个版本（在“小说数据\\章节历史.dat”），"
+    u8"可逐字对比、一键恢复；删除的章节 30 天内可在“最近删除”中找回。";
 constexpr std::u8string_view kSimplerEditionNote =
     u8"不想安装也行：只把 Penloom.exe 复制到任意文件夹就能运行，第一次运行会自己建立空白的章节库。新版本请到 Inkhall 论坛查看。";
 
@@ -247,7 +249,10 @@ const rt::MenuItemDef kListMenu[] = {{.name = u8"新建章节", .text = u8"新�
                                      {.name = u8"上移章节", .text = u8"上移章节"}, {.name = u8"下移章节", .text = u8"下移章节"},
                                      {.name = u8"查找章节", .text = u8"查找…"}, {.name = u8"替换章节", .text = u8"替换…"},
                                      {.name = u8"全书查找", .text = u8"全书查找…"},
-                                     {.name = u8"导出全书", .text = u8"导出全书…"}};
+                                     {.name = u8"导出全书", .text = u8"导出全书…"},
+                                     {.name = u8"保存版本", .text = u8"保存版本…"},
+                                     {.name = u8"章节历史", .text = u8"章节历史…"},
+                                     {.name = u8"最近删除", .text = u8"最近删除…"}};
 const rt::MenuItemDef kHiddenMenu[] = {{.name = u8"自动保存内容", .text = u8"自动保存内容", .checked = true}};
 const rt::MenuDef kWritingMenus[] = {
     {.name = u8"章节", .items = kChapterMenu},
@@ -378,6 +383,25 @@ const rt::WindowDef k今日目标{
     .captionBar = true,
     .minimizeBox = false,
     .controls = kTargetControls,
+    .escapeCloses = true,
+};
+
+const ControlDef kSaveVersionControls[] = {
+    {.kind = Kind::Label, .name = u8"版本说明", .x = 12, .y = 14, .w = 296, .h = 16, .text = u8"版本名称（可不填）："},
+    {.kind = Kind::Edit, .name = u8"版本名称", .x = 12, .y = 36, .w = 296, .h = 24},
+    {.kind = Kind::Button, .name = u8"确定", .x = 132, .y = 72, .w = 80, .h = 26, .text = u8"确定", .defaultButton = true},
+    {.kind = Kind::Button, .name = u8"取消", .x = 222, .y = 72, .w = 80, .h = 26, .text = u8"取消"},
+};
+
+const rt::WindowDef k保存版本{
+    .name = u8"保存版本",
+    .title = u8"保存版本",
+    .w = 320,
+    .h = 110,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kSaveVersionControls,
     .escapeCloses = true,
 };
 

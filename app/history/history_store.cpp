@@ -109,7 +109,9 @@ std::int64_t localSeconds(int year, int month, int day, int hour, int minute, in
     return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
-bool alwaysKept(VersionReason reason) { return reason != VersionReason::Left && reason != VersionReason::Periodic; }
+bool alwaysKept(VersionReason reason) {
+    return reason != VersionReason::Left && reason != VersionReason::Periodic && reason != VersionReason::BeforeEditing;
+}
 
 std::string reasonText(VersionReason reason) {
     switch (reason) {
@@ -121,6 +123,7 @@ std::string reasonText(VersionReason reason) {
     case VersionReason::BeforeDelete: return "删除之前";
     case VersionReason::BeforeRestore: return "恢复之前";
     case VersionReason::BeforeBulk: return "批量修改之前";
+    case VersionReason::BeforeEditing: return "改动之前";
     }
     return "";
 }
@@ -454,7 +457,8 @@ bool HistoryStore::matchChapters(const std::vector<std::string>& names, std::int
         if (same * 2 < names.size())
             for (std::uint64_t& id : matched) id = nextChapter_++;
     }
-    if (matched == order_) return true;
+    // The names noted too, so the next reading (after a thinning, say) matches as this one did.
+    if (matched == order_ && orderNames_ == names) return true;
     // Those no longer in the book are deleted as of now; their versions stay for 30 days.
     const std::set<std::uint64_t> inBook(matched.begin(), matched.end());
     for (std::uint64_t id : order_)
@@ -553,7 +557,9 @@ HistoryStore::Taken HistoryStore::takeVersion(std::size_t place, std::string_vie
     const auto newest = newestOf(id);
     std::optional<std::string> newestText;
     if (newest) newestText = textOf(newest->seq);
-    if (newest && newestText && !alwaysKept(reason) && newest->name == name && *newestText == text) return Taken::Unchanged;
+    const bool same = newest && newestText && newest->name == name && *newestText == text;
+    if (same && (!alwaysKept(reason) || (reason != VersionReason::Manual && alwaysKept(newest->reason))))
+        return Taken::Unchanged;
 
     Entry e;
     e.info.seq = nextSeq_;

@@ -22,10 +22,11 @@ enum class VersionReason : std::uint8_t {
     BeforeDelete = 6,   // the chapter's last text, as it was deleted
     BeforeRestore = 7,  // the text a restore put aside
     BeforeBulk = 8,     // before any other tool that changes text in bulk
+    BeforeEditing = 9,  // the text as it stood when the author began changing it
 };
 // Kept through every thinning: named by hand or taken before a bulk change.
 [[nodiscard]] bool alwaysKept(VersionReason reason);
-// The word shown for it in the history window.
+// The word shown for it in the history window, in UTF-8.
 [[nodiscard]] std::string reasonText(VersionReason reason);
 
 struct VersionInfo {
@@ -84,8 +85,9 @@ public:
     // A deleted chapter back at the end of the book, with its versions.
     bool chapterRestored(std::uint64_t chapter, std::int64_t now);
 
-    // A version of the chapter at `place`. Unless asked for by hand or before a bulk change, nothing is
-    // written when the name and text are those of its newest version.
+    // A version of the chapter at `place`. Nothing is written when the name and text are those of its
+    // newest version, unless asked for by hand, or before a bulk change where the newest was not itself
+    // kept for good (so ten presses of 替换 keep one version, not ten).
     enum class Taken { Written, Unchanged, Failed };
     Taken takeVersion(std::size_t place, std::string_view name, std::string_view text, std::uint32_t count,
                       VersionReason reason, std::int64_t now, std::string_view label = {});

@@ -150,7 +150,8 @@ std::optional<std::string> applyDelta(std::string_view base, std::string_view de
     const auto ops = inflateUpTo(delta, 11 * textLength + 64);
     if (!ops) return std::nullopt;
     std::string text;
-    text.reserve(textLength);
+    // The length comes from the file: what the ops can make at most is reserved, not what it claims.
+    text.reserve(std::min<std::size_t>(textLength, base.size() + ops->size()));
     std::size_t at = 0, baseEnd = 0;
     while (at < ops->size()) {
         std::uint64_t op = 0;

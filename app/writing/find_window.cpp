@@ -101,9 +101,9 @@ void placeBeside(rt::Window& tool, rt::Window& w) {
 
 // ---- 查找 / 替换 ----
 
-FindWindow::FindWindow(rt::Window& writing, bool replace, std::string search,
+FindWindow::FindWindow(FindHost& host, bool replace, std::string search,
                        std::function<void(const std::string&)> remember)
-    : rt::Window(replace ? forms::k替换 : forms::k查找), writing_(writing), replace_(replace),
+    : rt::Window(replace ? forms::k替换 : forms::k查找), host_(host), writing_(host.window()), replace_(replace),
       initial_(std::move(search)), remember_(std::move(remember)) {
     onCreated([this] { created(); });
     onDestroying([this] { destroying(); });
@@ -169,6 +169,8 @@ void FindWindow::replaceOne() {
     const std::size_t start = bytesAt(text, s), end = bytesAt(text, e);
     // Only a selected match is replaced; otherwise the first press finds one, as the next press replaces it.
     if (end == start + what.size() && core::isMatchAt(text, what, start)) {
+        host_.beforeReplace();
+        if (!alive()) return;
         const std::wstring with = rt::toWide(control(u8"替换框").text());
         SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(with.c_str()));
     }
@@ -189,6 +191,8 @@ void FindWindow::replaceAll() {
         note.setText(rt::gbk(u8"找不到") + inQuotes(what));
         return;
     }
+    host_.beforeReplace();
+    if (!alive()) return;
     const int caretWas = selectionOf(edit).first;
     const int top = static_cast<int>(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
     // One replacement of the whole text: one undo step of the editor, and one change the save sees as typing.
@@ -396,7 +400,7 @@ void FindTools::openFind(bool replace) {
     }
     if (auto* open = findWindow()) open->requestDestroy();
     retiredFind_ = std::move(find_);
-    find_ = std::make_unique<FindWindow>(writing_, replace, search, [this](const std::string& s) { last_ = s; });
+    find_ = std::make_unique<FindWindow>(host_, replace, search, [this](const std::string& s) { last_ = s; });
     find_->onShortcut([this](rt::KeyInfo k) { return shortcut(k); });
     find_->create(writing_.hwnd());
 }

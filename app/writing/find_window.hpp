@@ -18,6 +18,8 @@ public:
     [[nodiscard]] virtual rt::Window& window() = 0;
     [[nodiscard]] virtual const std::string& editorText() const = 0;
     virtual void saveNow() = 0;
+    // Before a replace changes the editor's text.
+    virtual void beforeReplace() = 0;
 
 protected:
     ~FindHost() = default;
@@ -27,7 +29,7 @@ protected:
 // it and goes with it.
 class FindWindow : public rt::Window {
 public:
-    FindWindow(rt::Window& writing, bool replace, std::string search, std::function<void(const std::string&)> remember);
+    FindWindow(FindHost& host, bool replace, std::string search, std::function<void(const std::string&)> remember);
     [[nodiscard]] bool replacing() const { return replace_; }
     // 下一个 / 上一个 (F3 / Shift+F3): selects the next match in the editor, or the one before.
     void selectMatch(bool forward);
@@ -39,6 +41,7 @@ private:
     void replaceAll();
     [[nodiscard]] std::string searchText();
 
+    FindHost& host_;
     rt::Window& writing_;
     bool replace_;
     std::string initial_;

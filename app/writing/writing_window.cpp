@@ -60,7 +60,10 @@ WritingWindow::WritingWindow(Context& app)
     on(u8"下移章节", rt::Event::Clicked, [this] { moveChapter(1); });
     onShortcut([this](rt::KeyInfo key) { return orderShortcut(key); });
     on(u8"名称", rt::Event::FocusGained, [this] { control(u8"名称").select(0, -1); });
-    on(u8"名称", rt::Event::Changed, [this] { unsaved_ = true; });
+    on(u8"名称", rt::Event::Changed, [this] {
+        unsaved_ = true;
+        chapterEdited();
+    });
     on(u8"内容", rt::Event::Changed, [this] { 内容_changed(); });
     onKey(u8"内容", rt::Event::KeyUp, [this](rt::KeyInfo k) { 内容_keyUp(k); });
     onKey(u8"内容", rt::Event::KeyDown, [this](rt::KeyInfo k) { 内容_keyDown(k); });
@@ -79,6 +82,7 @@ WritingWindow::WritingWindow(Context& app)
         setClockLabels();
         wakeAutoSave();
         stats_.tick(editorCount_);
+        historyTick();
     });
     onDrag(u8"分隔条1", [this](int, int target) { layoutColumns(target); });
     on(u8"章节目录查看", rt::Event::Clicked, [this] { toggleFolderViewer(); });
@@ -86,6 +90,16 @@ WritingWindow::WritingWindow(Context& app)
     on(u8"时钟_自动保存", rt::Event::Tick, [this] { 时钟_自动保存_tick(); });
     on(u8"码字关闭", rt::Event::Clicked, [this] { 码字关闭_clicked(); });
     findTools_ = std::make_unique<FindTools>(*this, app_);
+    historyTools_ = std::make_unique<HistoryTools>(*this, app_);
+    onShortcut([this](rt::KeyInfo key) { return historyTools_->shortcut(key); });
+    on(u8"章节历史", rt::Event::Clicked, [this] { historyTools_->openHistory(); });
+    on(u8"最近删除", rt::Event::Clicked, [this] { historyTools_->openDeleted(); });
+    on(u8"保存版本", rt::Event::Clicked, [this] { saveVersionByHand(); });
+    onShortcut([this](rt::KeyInfo key) {
+        if (key.key != 'S' || key.modifiers != 1) return false;
+        saveVersionByHand();
+        return true;
+    });
 }
 
 WritingWindow::~WritingWindow() = default;
@@ -106,6 +120,7 @@ void WritingWindow::created() {
 void WritingWindow::destroying() {
     // What was typed since the last 100 ms tick goes into the store before the window and its boxes go.
     (void)saveChapter(control(u8"目录框").position());
+    leavingChapter();
     stats_.closing(editorCount_);
     (void)app_.store().Compact();
     app_.flushStore();
@@ -242,6 +257,7 @@ void WritingWindow::loadList() {
     }
     // In one go: the list is not redrawn and its scroll bar not reworked for each of thousands of names.
     list.setItems(names);
+    openHistory(names);
     if (list.itemCount() == 0) return;
     list.setPosition(0);
     loadSelectedChapter();
@@ -263,6 +279,7 @@ void WritingWindow::loadSelectedChapter() {
     editorCount_ = core::countCharacters(text);
     stats_.shown(editorCount_);
     control(u8"名称").setText(name);
+    chapterShownForHistory(name, damaged ? std::string() : text);
     // The next save writes what is shown, so a record stored with leading spaces is trimmed as any other;
     // a damaged text, shown empty, is left for recovery until the author writes something in its place.
     unsaved_ = !damaged;
@@ -283,6 +300,7 @@ void WritingWindow::目录框_selectionChanged() {
         tellStoreRefused(u8"无法切换章节：本章内容未能写入章节数据库，仍停留在本章。");
         return;
     }
+    leavingChapter();
     loadSelectedChapter();
     app_.flushStore();
 }
@@ -356,12 +374,14 @@ void WritingWindow::newChapter() {
         tellStoreRefused(u8"无法新建章节：本章内容未能写入章节数据库。");
         return;
     }
+    leavingChapter();
     auto& store = app_.store();
     // Without a new record an item would stand for nothing; the chapter on screen stays.
     if (!store.AppendBlank()) {
         tellStoreRefused(u8"无法新建章节：章节数据库写入失败，没有新建章节。");
         return;
     }
+    if (!app_.history().chapterAppended(historyNow())) historyFailed();
     auto& list = control(u8"目录框");
     list.addItem("", 0);
     stats_.chapterAdded();
@@ -383,6 +403,20 @@ void WritingWindow::deleteChapter() {
     auto& store = app_.store();
     auto& ui = app_.ui();
     if (!core::seekLiveRecordOrEnd(store, s + 1, ui)) return;
+    // Into 最近删除 first: a chapter the history could not take is not deleted.
+    const bool onScreen = s == shownItem_;
+    if (onScreen) keepTextBeforeEditing();
+    const std::string name = onScreen ? shownName() : store.ReadField(core::nameFieldName());
+    const std::string text = rt::trimLeadingSpaces(onScreen ? editorText_ : store.ReadField(core::contentFieldName()));
+    if (!app_.history().chapterDeleted(static_cast<std::size_t>(s), name, text,
+                                       static_cast<std::uint32_t>(core::countCharacters(text)), historyNow())) {
+        (void)ui.messageBox(rt::gbk(u8"无法删除章节：章节历史未能写入，删除后将无法从“最近删除”恢复，所以没有删除。\r\n\r\n"
+                                    u8"请检查磁盘是否已满，或“小说数据”文件夹中的“章节历史.dat”是否被其他程序占用。"),
+                            rt::gbk(u8"警告"), rt::kMbOkExclamation);
+        return;
+    }
+    if (!alive()) return;
+    if (!core::seekLiveRecordOrEnd(store, s + 1, ui)) return;
     // Not marked: the item keeps standing for its record, which the cursor is still on.
     if (!store.DeleteCurrent()) {
         tellStoreRefused(u8"无法删除章节：章节数据库写入失败，章节没有删除。");
@@ -400,6 +434,7 @@ void WritingWindow::deleteChapter() {
 // ---- Editor aids ----
 
 void WritingWindow::内容_changed() {
+    chapterEdited();
     editorText_ = control(u8"内容").text();
     ++editorVersion_;
     unsaved_ = true;
@@ -569,12 +604,14 @@ LRESULT WritingWindow::handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handl
         case WM_QUERYENDSESSION:
             handled = true;
             saveNow();
+            leavingChapter();
             app_.flushStore();
             return TRUE;
         case WM_ENDSESSION:
             // Once this returns with wp TRUE the process may be ended at any moment.
             if (wp) {
                 saveNow();
+                leavingChapter();
                 app_.flushStore();
             }
             return 0;

@@ -6,6 +6,7 @@
 
 #include "app/context/context.hpp"
 #include "app/writing/autosave_logic.hpp"
+#include "app/writing/chapter_history_window.hpp"
 #include "app/writing/writing_logic.hpp"
 #include "app/writing/writing_stats_panel.hpp"
 #include "app/writing/export_dialog.hpp"
@@ -18,7 +19,7 @@ namespace app {
 
 // 码字窗口: where the author writes, chapter by chapter. The name box and the editor always edit the
 // chapter whose list item is selected; the store's cursor stays on that chapter's record.
-class WritingWindow : public rt::Window, public FindHost {
+class WritingWindow : public rt::Window, public FindHost, public HistoryHost {
 public:
     explicit WritingWindow(Context& app);
     ~WritingWindow() override;
@@ -31,6 +32,16 @@ public:
     [[nodiscard]] rt::Window& window() override { return *this; }
     // 查找, 替换 and 全书查找 of this window.
     [[nodiscard]] FindTools& findTools() { return *findTools_; }
+    // 章节历史 and 最近删除 of this window.
+    [[nodiscard]] HistoryTools& historyTools() { return *historyTools_; }
+
+    // History host (writing_window_history.cpp).
+    [[nodiscard]] int shownPlace() const override { return shownItem_; }
+    [[nodiscard]] std::string shownName() override;
+    bool restoreVersion(std::string_view text) override;
+    bool restoreDeleted(const core::DeletedChapter& chapter) override;
+    // Before 替换 or 全部替换 changes the chapter on screen: its text kept for good.
+    void beforeReplace() override;
 
 protected:
     LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
@@ -56,6 +67,20 @@ private:
     // Chapter order (writing_window_order.cpp): the selected chapter one place up (-1) or down (1).
     [[nodiscard]] bool orderShortcut(rt::KeyInfo key);
     void moveChapter(int places);
+
+    // History (writing_window_history.cpp).
+    [[nodiscard]] std::int64_t historyNow() const;
+    void openHistory(const std::vector<std::string>& names);
+    void historyFailed();
+    // A version of the chapter on screen as the store has it (the caller saved first).
+    core::HistoryStore::Taken keepVersion(core::VersionReason reason, std::string_view label = {});
+    void keepTextBeforeEditing();
+    void chapterShownForHistory(const std::string& name, const std::string& text);
+    void chapterEdited();
+    // A version of the chapter on screen when it changed since the last one.
+    void leavingChapter();
+    void historyTick();
+    void saveVersionByHand();
 
     // Safety copies.
     void 时钟_自动保存_tick();
@@ -96,9 +121,19 @@ private:
     rt::UniqueBrush editorBrush_;
     rt::UniqueBrush windowBrush_;
 
+    // History: the chapter as it was shown, kept as a version once the author begins changing it.
+    int loadedItem_ = -1;
+    std::string loadedName_, loadedText_;
+    bool editedSinceVersion_ = false;
+    std::int64_t editingSince_ = 0;
+    bool historyTroubleShown_ = false;  // a damaged history file is told once
+    bool historyFailureShown_ = false;  // a history that refuses versions is told once, until asked by hand
+    bool savingVersion_ = false;
+
     std::size_t editorCount_ = 0;  // the count label's figure of the editor's text
     WritingStatsPanel stats_{*this, app_};
     std::unique_ptr<FindTools> findTools_;  // last: its windows go before this one's controls
+    std::unique_ptr<HistoryTools> historyTools_;
 };
 
 }  // namespace app

@@ -34,7 +34,10 @@ void WritingWindow::moveChapter(int places) {
     const std::string moved = list.itemText(item);
     list.setItemText(item, list.itemText(to));
     list.setItemText(to, moved);
+    if (!app_.history().chapterMoved(static_cast<std::size_t>(item), static_cast<std::size_t>(to), historyNow()))
+        historyFailed();
     // The chapter on screen stays: only its place in the list changes.
+    if (loadedItem_ == item) loadedItem_ = to;
     shownItem_ = to;
     list.setPosition(to);
 }

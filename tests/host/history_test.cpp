@@ -155,7 +155,7 @@ TEST(HistoryStore, VersionsComeBackAfterReopeningNewestFirstWithWhyAndWhen) {
     EXPECT_LT(h.fileBytes() / texts.size(), 1200u);
 }
 
-TEST(HistoryStore, AnUnchangedChapterTakesNoAutomaticVersionButOneByHandOrBeforeABulkChange) {
+TEST(HistoryStore, AnUnchangedChapterTakesNoAutomaticVersionButOneByHandOrBeforeTheFirstBulkChange) {
     TempDir dir;
     HistoryStore h = opened(dir.path());
     ASSERT_TRUE(h.matchChapters({"A"}, kNow));
@@ -165,10 +165,18 @@ TEST(HistoryStore, AnUnchangedChapterTakesNoAutomaticVersionButOneByHandOrBefore
     EXPECT_EQ(h.takeVersion(0, "A", "text", 2, VersionReason::Periodic, kNow + 2), T::Unchanged);
     EXPECT_EQ(h.takeVersion(0, "A2", "text", 2, VersionReason::Left, kNow + 3), T::Written) << "renamed";
     EXPECT_EQ(h.takeVersion(0, "A2", "text", 2, VersionReason::Manual, kNow + 4), T::Written);
-    EXPECT_EQ(h.takeVersion(0, "A2", "text", 2, VersionReason::BeforeReplace, kNow + 5), T::Written);
+    EXPECT_EQ(h.takeVersion(0, "A2", "text", 2, VersionReason::Manual, kNow + 4), T::Written) << "asked for again";
+    EXPECT_EQ(h.takeVersion(0, "A2", "text", 2, VersionReason::BeforeReplace, kNow + 5), T::Unchanged)
+        << "the named version already keeps this text for good";
+    EXPECT_EQ(h.takeVersion(0, "A2", "text2", 2, VersionReason::Left, kNow + 5), T::Written);
+    EXPECT_EQ(h.takeVersion(0, "A2", "text2", 2, VersionReason::BeforeReplace, kNow + 5), T::Written)
+        << "a version left by itself may be thinned: the text before a replace is kept for good";
+    EXPECT_EQ(h.takeVersion(0, "A2", "text2", 2, VersionReason::BeforeReplace, kNow + 5), T::Unchanged)
+        << "a second press of 替换 keeps no second copy";
+    EXPECT_EQ(h.takeVersion(0, "A2", "text2", 2, VersionReason::BeforeEditing, kNow + 5), T::Unchanged);
     EXPECT_EQ(h.takeVersion(5, "X", "text", 2, VersionReason::Left, kNow + 6), T::Failed) << "no such chapter";
     const std::uint64_t bytes = fs::file_size(dir / kFile);
-    EXPECT_EQ(h.takeVersion(0, "A2", "text", 2, VersionReason::Periodic, kNow + 7), T::Unchanged);
+    EXPECT_EQ(h.takeVersion(0, "A2", "text2", 2, VersionReason::Periodic, kNow + 7), T::Unchanged);
     EXPECT_EQ(fs::file_size(dir / kFile), bytes) << "nothing written for an unchanged chapter";
 }
 
