@@ -58,7 +58,8 @@ protected:
         return out;
     }
     void typeAtEnd(const std::wstring& s) {
-        SendMessageW(h(u8"内容"), EM_SETSEL, static_cast<WPARAM>(-1), -1);
+        const int end = GetWindowTextLengthW(h(u8"内容"));
+        SendMessageW(h(u8"内容"), EM_SETSEL, static_cast<WPARAM>(end), end);
         type(u8"内容", s);
     }
     void secondsPass(int seconds) {
@@ -185,9 +186,11 @@ TEST_F(ChapterVersionsTest, AChapterTheHistoryCannotTakeIsNotDeleted) {
     typeAtEnd(L"！");
     choose(1);  // the history file now exists
     ASSERT_TRUE(fs::exists(historyFile()));
-    ASSERT_TRUE(SetFileAttributesW(historyFile().c_str(), FILE_ATTRIBUTE_READONLY));
+    // Held by another program that shares it with no one.
+    HANDLE held = CreateFileW(historyFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     click(u8"删除选中");
-    SetFileAttributesW(historyFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+    CloseHandle(held);
     EXPECT_EQ(items(), (std::vector<std::wstring>{L"甲", L"乙"}));
     ASSERT_EQ(boxes.boxes().size(), 2u);  // the question, then why nothing happened
     EXPECT_NE(boxes.boxes()[1].text.find(L"没有删除"), std::wstring::npos) << boxes.boxes()[1].text;
@@ -219,16 +222,21 @@ TEST_F(ChapterVersionsTest, SaveVersionAsksForANameAndKeepsEvenAnUnchangedText) 
         std::size_t versions;
         const char8_t* label;
     };
-    for (const Case& c : {Case{L"初稿", 1, u8"初稿"}, Case{nullptr, 1, u8""}, Case{L"", 2, u8""}}) {
-        DialogDriver driver([&](HWND dialog) {
-            wchar_t title[32] = {};
-            GetWindowTextW(dialog, title, 32);
-            if (std::wstring(title) != L"保存版本") return;
-            if (!c.typed) return pressButton(dialog, 1003);
-            SendMessageW(GetDlgItem(dialog, 1001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
-            pressButton(dialog, 1002);
+    for (const Case& c : {Case{L"初稿", 1, u8"初稿"}, Case{nullptr, 1, u8"初稿"}, Case{L"", 2, u8""}}) {
+        // From a thread timer inside the dialog's own loop, once.
+        static const Case* acting = nullptr;
+        acting = &c;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+            const auto dialogs = windowsTitled(L"保存版本");
+            if (!acting || dialogs.empty()) return;
+            const Case& now = *acting;
+            acting = nullptr;
+            if (!now.typed) return pressButton(dialogs.front(), 1003);
+            SendMessageW(GetDlgItem(dialogs.front(), 1001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(now.typed));
+            pressButton(dialogs.front(), 1002);
         });
         menu(u8"保存版本");
+        KillTimer(nullptr, timer);
         ASSERT_EQ(versions(0).size(), c.versions) << rt::toUtf8(gbk(c.label));
         EXPECT_EQ(versions(0).front(), seen(VersionReason::Manual, u8"甲", u8"一", c.label));
     }
