@@ -120,6 +120,8 @@ void WritingWindow::created() {
 void WritingWindow::destroying() {
     // What was typed since the last 100 ms tick goes into the store before the window and its boxes go.
     (void)saveChapter(control(u8"目录框").position());
+    // No box while the window goes; the chapter itself is in the store whatever the history does.
+    historyFailureShown_ = true;
     leavingChapter();
     stats_.closing(editorCount_);
     (void)app_.store().Compact();
@@ -604,6 +606,7 @@ LRESULT WritingWindow::handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handl
         case WM_QUERYENDSESSION:
             handled = true;
             saveNow();
+            historyFailureShown_ = true;  // no box in the way of the session's end
             leavingChapter();
             app_.flushStore();
             return TRUE;
@@ -611,6 +614,7 @@ LRESULT WritingWindow::handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handl
             // Once this returns with wp TRUE the process may be ended at any moment.
             if (wp) {
                 saveNow();
+                historyFailureShown_ = true;
                 leavingChapter();
                 app_.flushStore();
             }

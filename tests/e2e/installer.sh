@@ -136,6 +136,8 @@ drive wait '信息：' 20000 && drive click '信息：' 确定
 check "Penloom ends" drive gone '软件主界面' 20000
 until_ok 20 test -z "$(pgrep -f 'D:.Penloom.Penloom.exe')"
 cp -r "$installed/小说数据" "$work/store-before"
+# The chapter written and left behind went into its history: a reinstall must leave that alone too.
+check "the session left the chapter's history" test -s "$work/store-before/章节历史.dat"
 
 rm -f "$desktop/Penloom.lnk"
 start_setup
