@@ -166,6 +166,13 @@ void HistoryStore::open(const fs::path& folder) {
     open_ = true;
 }
 
+namespace {
+
+// A time from a file, within years 1970 to 9999, so ages reckoned from it cannot overflow.
+std::int64_t plausibleTime(std::int64_t t) { return std::clamp<std::int64_t>(t, 0, 253402300799); }
+
+}  // namespace
+
 void HistoryStore::readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -186,12 +193,14 @@ void HistoryStore::readFile(const fs::path& file) {
             const auto seq = load<std::uint64_t>(p + 16);
             const std::string_view body(p + kRecordHead, length - kRecordHead);
             nextSeq_ = std::max(nextSeq_, seq + 1);
-            if (kind == kVersion && body.size() >= kVersionFixed) {
+            if (kind == kVersion && body.size() >= kVersionFixed && entries_.count(seq)) {
+                // Read already: a thinning cut off by a kill before it removed the file it replaced.
+            } else if (kind == kVersion && body.size() >= kVersionFixed) {
                 Entry e;
                 const char* b = body.data();
                 e.info.seq = seq;
                 e.info.chapter = load<std::uint64_t>(b);
-                e.info.time = load<std::int64_t>(b + 8);
+                e.info.time = plausibleTime(load<std::int64_t>(b + 8));
                 e.info.reason = static_cast<VersionReason>(static_cast<unsigned char>(b[16]));
                 e.delta = b[17] != 0;
                 const auto nameLength = load<std::uint16_t>(b + 18), labelLength = load<std::uint16_t>(b + 20);
@@ -235,7 +244,7 @@ void HistoryStore::readFile(const fs::path& file) {
                 if (whole) {
                     order_ = std::move(ids);
                     orderNames_ = std::move(names);
-                    orderTime_ = load<std::int64_t>(body.data() + 8);
+                    orderTime_ = plausibleTime(load<std::int64_t>(body.data() + 8));
                     nextChapter_ = std::max(nextChapter_, load<std::uint64_t>(body.data()));
                     for (std::uint64_t c : order_) nextChapter_ = std::max(nextChapter_, c + 1);
                 } else {
@@ -251,7 +260,7 @@ void HistoryStore::readFile(const fs::path& file) {
                     }
                 }
             } else if (kind == kThinned && body.size() >= 8) {
-                lastThinned_ = std::max(lastThinned_, load<std::int64_t>(body.data()));
+                lastThinned_ = std::max(lastThinned_, plausibleTime(load<std::int64_t>(body.data())));
             }
             at += length;
             continue;
