@@ -61,9 +61,8 @@ void setRichRuns(HWND rich, std::u16string_view text, std::span<const TextRun> r
     static_assert(sizeof(wchar_t) == sizeof(char16_t));
     const std::wstring wide(text.begin(), text.end());
     SendMessageW(rich, WM_SETREDRAW, FALSE, 0);
+    // New text takes the default format, the font alone (seen under Wine): no pass over all of it.
     SendMessageW(rich, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    CHARFORMAT2W plain = formatOf(RunLook::Plain);
-    SendMessageW(rich, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&plain));
     LONG at = 0;
     for (const TextRun& run : runs) {
         const auto end = static_cast<LONG>(at + static_cast<LONG>(run.length));
