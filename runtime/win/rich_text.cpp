@@ -61,8 +61,10 @@ void setRichRuns(HWND rich, std::u16string_view text, std::span<const TextRun> r
     static_assert(sizeof(wchar_t) == sizeof(char16_t));
     const std::wstring wide(text.begin(), text.end());
     SendMessageW(rich, WM_SETREDRAW, FALSE, 0);
-    // New text takes the default format, the font alone (seen under Wine): no pass over all of it.
-    SendMessageW(rich, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    // ST_DEFAULT discards the last text's formatting (MSDN, SETTEXTEX): no pass over all of it to undo
+    // the runs, which Wine's RichEdit takes 40 ms over in a chapter of 3,000 characters.
+    SETTEXTEX replace{ST_DEFAULT, 1200};
+    SendMessageW(rich, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&replace), reinterpret_cast<LPARAM>(wide.c_str()));
     LONG at = 0;
     for (const TextRun& run : runs) {
         const auto end = static_cast<LONG>(at + static_cast<LONG>(run.length));

@@ -295,6 +295,11 @@ TEST_F(ChapterHistoryTest, AVersionThatCannotBeReadBackSaysSoAndCannotBeRestored
     EXPECT_TRUE(c(u8"恢复此版本").enabled());
     EXPECT_EQ(looks(), "+++++");
     EXPECT_NE(status(*win()).find(gbk(u8"上一版本读不出来")), std::string::npos);
+    // The next comparison starts afresh: nothing of the last one's looks stays on the text.
+    SendMessageW(c(u8"对比_当前").hwnd(), BM_CLICK, 0, 0);
+    pumpFor(20);
+    EXPECT_EQ(looks(), "=====");
+    EXPECT_EQ(status(*win()), gbk(u8"与当前内容相同"));
 }
 
 TEST_F(ChapterHistoryTest, NoChapterOnScreenGivesAnEmptyListWithANote) {
