@@ -459,4 +459,65 @@ const rt::WindowDef k导出全书{
     .escapeCloses = true,
 };
 
+// 章节历史: the chapter's versions, newest first, one compared with the current text or the one before it.
+// The headings sit over the list's columns.
+constexpr int kVersionColumns[] = {0, 116, 206, 488, 556};
+const ControlDef kChapterHistoryControls[] = {
+    {.kind = Kind::Label, .name = u8"列_时间", .x = 17, .y = 10, .w = 100, .h = 16, .text = u8"时间", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"列_原因", .x = 133, .y = 10, .w = 80, .h = 16, .text = u8"原因", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"列_名称", .x = 223, .y = 10, .w = 200, .h = 16, .text = u8"名称", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"列_字数", .x = 505, .y = 10, .w = 60, .h = 16, .text = u8"字数", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"列_变化", .x = 573, .y = 10, .w = 70, .h = 16, .text = u8"字数变化", .textColour = kMuted},
+    {.kind = Kind::ListBox, .name = u8"版本列表", .x = 12, .y = 30, .w = 696, .h = 186, .columns = kVersionColumns},
+    {.kind = Kind::RadioButton, .name = u8"对比_当前", .x = 12, .y = 226, .w = 132, .h = 20, .text = u8"与当前内容对比"},
+    {.kind = Kind::RadioButton, .name = u8"对比_上一版", .x = 150, .y = 226, .w = 132, .h = 20, .text = u8"与上一版本对比"},
+    {.kind = Kind::Label, .name = u8"状态", .x = 296, .y = 229, .w = 412, .h = 16},
+    {.kind = Kind::RichText, .name = u8"对比内容", .x = 12, .y = 252, .w = 696, .h = 214},
+    {.kind = Kind::Label, .name = u8"说明", .x = 12, .y = 472, .w = 696, .h = 16,
+     .text = u8"带下划线的是新加的字，带删除线的是删去的字。F7：下一处；Shift+F7：上一处。", .textColour = kMuted},
+    {.kind = Kind::Button, .name = u8"上一处", .x = 12, .y = 496, .w = 76, .h = 26, .text = u8"上一处"},
+    {.kind = Kind::Button, .name = u8"下一处", .x = 94, .y = 496, .w = 76, .h = 26, .text = u8"下一处"},
+    {.kind = Kind::Button, .name = u8"恢复此版本", .x = 312, .y = 496, .w = 96, .h = 26, .text = u8"恢复此版本"},
+    {.kind = Kind::Button, .name = u8"复制", .x = 414, .y = 496, .w = 76, .h = 26, .text = u8"复制"},
+    {.kind = Kind::Button, .name = u8"最近删除", .x = 530, .y = 496, .w = 92, .h = 26, .text = u8"最近删除…"},
+    {.kind = Kind::Button, .name = u8"关闭", .x = 632, .y = 496, .w = 76, .h = 26, .text = u8"关闭"},
+};
+
+const rt::WindowDef k章节历史{
+    .name = u8"章节历史",
+    .title = u8"章节历史",
+    .w = 720,
+    .h = 534,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kChapterHistoryControls,
+    .escapeCloses = true,
+};
+
+// 最近删除: the chapters deleted in the last 30 days, to take back.
+constexpr int kDeletedColumns[] = {0, 236, 370};
+const ControlDef kDeletedControls[] = {
+    {.kind = Kind::Label, .name = u8"列_名称", .x = 17, .y = 10, .w = 200, .h = 16, .text = u8"章节名", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"列_删除时间", .x = 253, .y = 10, .w = 120, .h = 16, .text = u8"删除时间", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"列_字数", .x = 387, .y = 10, .w = 60, .h = 16, .text = u8"字数", .textColour = kMuted},
+    {.kind = Kind::ListBox, .name = u8"删除列表", .x = 12, .y = 30, .w = 456, .h = 200, .columns = kDeletedColumns},
+    {.kind = Kind::Label, .name = u8"状态", .x = 12, .y = 236, .w = 456, .h = 16, .textColour = kMuted},
+    {.kind = Kind::Button, .name = u8"恢复", .x = 12, .y = 258, .w = 76, .h = 26, .text = u8"恢复", .defaultButton = true},
+    {.kind = Kind::Button, .name = u8"清空", .x = 94, .y = 258, .w = 76, .h = 26, .text = u8"清空…"},
+    {.kind = Kind::Button, .name = u8"关闭", .x = 392, .y = 258, .w = 76, .h = 26, .text = u8"关闭"},
+};
+
+const rt::WindowDef k最近删除{
+    .name = u8"最近删除",
+    .title = u8"最近删除",
+    .w = 480,
+    .h = 296,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kDeletedControls,
+    .escapeCloses = true,
+};
+
 }  // namespace forms

@@ -1,9 +1,12 @@
 #pragma once
 // 章节历史 and 最近删除: the versions of the chapter on screen, compared and restored; deleted chapters back.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/context/context.hpp"
 #include "app/history/history_store.hpp"
@@ -31,8 +34,50 @@ protected:
     ~HistoryHost() = default;
 };
 
-class ChapterHistoryWindow;
-class DeletedChaptersWindow;
+// 章节历史: the versions of the chapter on screen, newest first; the one chosen compared with the current
+// text or with the version before it, 下一处 / 上一处 (F7 / Shift+F7) through the changes, restored or copied.
+class ChapterHistoryWindow : public rt::Window {
+public:
+    ChapterHistoryWindow(HistoryHost& host, Context& app, std::function<void()> openDeleted);
+    // The versions read again for the chapter on screen, the newest chosen.
+    void refresh();
+    // The next change (or the one before) selected in the comparison.
+    void showChange(bool forward);
+    [[nodiscard]] const std::vector<core::VersionInfo>& versions() const { return versions_; }
+
+private:
+    void created();
+    void chooseVersion();
+    void restore();
+    void copy();
+    void showNothing(const std::string& note);
+
+    HistoryHost& host_;
+    Context& app_;
+    std::function<void()> openDeleted_;
+    std::vector<core::VersionInfo> versions_;
+    std::optional<std::string> chosenText_;
+    std::vector<std::size_t> changeAt_, changeEnd_;
+    std::ptrdiff_t at_ = -1;  // start of the change selected, -1 before the first
+};
+
+// 最近删除: the chapters deleted in the last 30 days, restored at the end of the book or emptied for good.
+class DeletedChaptersWindow : public rt::Window {
+public:
+    DeletedChaptersWindow(HistoryHost& host, Context& app);
+    void refresh();
+    [[nodiscard]] const std::vector<core::DeletedChapter>& chapters() const { return chapters_; }
+
+private:
+    void created();
+    void chosen();
+    void restore();
+    void empty();
+
+    HistoryHost& host_;
+    Context& app_;
+    std::vector<core::DeletedChapter> chapters_;
+};
 
 // The writing window's history keys and menu items: Ctrl+Shift+H opens 章节历史.
 class HistoryTools {

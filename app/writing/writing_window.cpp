@@ -91,7 +91,6 @@ WritingWindow::WritingWindow(Context& app)
     on(u8"码字关闭", rt::Event::Clicked, [this] { 码字关闭_clicked(); });
     findTools_ = std::make_unique<FindTools>(*this, app_);
     historyTools_ = std::make_unique<HistoryTools>(*this, app_);
-    onShortcut([this](rt::KeyInfo key) { return historyTools_->shortcut(key); });
     on(u8"章节历史", rt::Event::Clicked, [this] { historyTools_->openHistory(); });
     on(u8"最近删除", rt::Event::Clicked, [this] { historyTools_->openDeleted(); });
     on(u8"保存版本", rt::Event::Clicked, [this] { saveVersionByHand(); });

@@ -9,6 +9,7 @@
 
 #include "runtime/text.hpp"
 #include "runtime/win/controls_more.hpp"
+#include "runtime/win/rich_text.hpp"
 #include "runtime/win/window_internal.hpp"
 
 namespace rt {
@@ -235,6 +236,14 @@ void Control::append(std::string_view gbkText) {
     SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
     SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(w.c_str()));
     SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+}
+
+void Control::setRuns(std::u16string_view text, std::span<const TextRun> runs) {
+    if (hwnd_ && def_->kind == Kind::RichText) setRichRuns(hwnd_, text, runs);
+}
+
+void Control::selectAndShow(int start, int end) {
+    if (hwnd_ && def_->kind == Kind::RichText) selectRichRange(hwnd_, start, end);
 }
 
 }  // namespace rt

@@ -12,6 +12,7 @@
 #include "runtime/win/handle.hpp"
 #include "runtime/win/media_player.hpp"
 #include "runtime/win/pictures.hpp"
+#include "runtime/win/rich_text.hpp"
 #include "runtime/win/webview.hpp"
 #include "runtime/win/palette.hpp"
 
@@ -305,6 +306,8 @@ HWND createControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
             return createMoreControl(d, parent, id, topLevel);
         case Kind::MediaPlayer:
             return createMediaPlayer(d, parent, id);
+        case Kind::RichText:
+            return createRichText(d, parent, id);
         case Kind::Timer:
             return nullptr;
     }

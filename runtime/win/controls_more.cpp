@@ -4,6 +4,7 @@
 #include <commdlg.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/text.hpp"
@@ -315,7 +316,7 @@ namespace {
 
 // One row of our lists: the selection's colours, an optional icon column, the text on one line.
 void drawListRow(const DRAWITEMSTRUCT& item, const std::wstring& text, bool iconColumn, const wchar_t* picture, UINT ellipsis,
-                 int dpi) {
+                 int dpi, std::span<const int> columns = {}) {
     HDC dc = item.hDC;
     RECT rc = item.rcItem;
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
@@ -335,8 +336,23 @@ void drawListRow(const DRAWITEMSTRUCT& item, const std::wstring& text, bool icon
         tr.right -= margin;
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, ink);
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | ellipsis);
+        if (columns.empty()) {
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr,
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | ellipsis);
+        } else {
+            std::size_t from = 0;
+            for (std::size_t i = 0; i < columns.size() && from <= text.size(); ++i) {
+                std::size_t to = text.find(L'\t', from);
+                if (to == std::wstring::npos) to = text.size();
+                RECT cell = tr;
+                cell.left = tr.left + MulDiv(columns[i], dpi, 96);
+                // A column's text stops short of the next one, so neighbours never touch.
+                if (i + 1 < columns.size()) cell.right = std::min(tr.right, tr.left + MulDiv(columns[i + 1] - 6, dpi, 96));
+                DrawTextW(dc, text.c_str() + from, static_cast<int>(to - from), &cell,
+                          DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+                from = to + 1;
+            }
+        }
     }
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &rc);
 }
@@ -347,9 +363,9 @@ void drawIconListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, cons
     drawListRow(item, text, true, picture, DT_END_ELLIPSIS, dpi);
 }
 
-void drawTextListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, int dpi) {
+void drawTextListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, int dpi, std::span<const int> columns) {
     // Paths lose their middle, so the file's name stays in sight.
-    drawListRow(item, text, false, nullptr, DT_PATH_ELLIPSIS, dpi);
+    drawListRow(item, text, false, nullptr, DT_PATH_ELLIPSIS, dpi, columns);
 }
 
 }  // namespace rt

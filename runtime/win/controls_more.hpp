@@ -3,6 +3,7 @@
 // small icons; and the forwarding that lets controls sit inside a group box.
 #include <windows.h>
 
+#include <span>
 #include <string>
 
 #include "runtime/win/window_def.hpp"
@@ -28,7 +29,7 @@ HWND createMoreControl(const ControlDef& def, HWND parent, int id, HWND topLevel
 void forwardNotifications(HWND groupBox, HWND topLevel);
 // Owner drawing of an icon list's item: image (the definition's picture) when it has one, then the text.
 void drawIconListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, const wchar_t* picture, int dpi);
-// A row of a list box whose texts its Control keeps.
-void drawTextListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, int dpi);
+// A row of a list box whose texts its Control keeps, in the definition's columns when it has them.
+void drawTextListItem(const DRAWITEMSTRUCT& item, const std::wstring& text, int dpi, std::span<const int> columns = {});
 
 }  // namespace rt

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <uxtheme.h>
 
+#include <cstring>
 #include <cwctype>
 
 #include "runtime/text.hpp"
@@ -275,6 +276,27 @@ HWND windowTakingInput(HWND h) {
 void tagWindowForFolder(HWND hwnd, const std::filesystem::path& dir, bool mainWindow) {
     SetPropW(hwnd, kFolderProp, reinterpret_cast<HANDLE>(folderKey(dir)));
     if (mainWindow) SetPropW(hwnd, kMainProp, reinterpret_cast<HANDLE>(1));
+}
+
+bool copyToClipboard(HWND owner, std::string_view gbk) {
+    const std::wstring text = toWide(gbk);
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!memory) return false;
+    if (void* p = GlobalLock(memory)) {
+        std::memcpy(p, text.c_str(), bytes);
+        GlobalUnlock(memory);
+    }
+    if (!OpenClipboard(owner)) {
+        GlobalFree(memory);
+        return false;
+    }
+    EmptyClipboard();
+    // The clipboard owns the memory once it has taken it (MSDN, SetClipboardData).
+    const bool taken = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!taken) GlobalFree(memory);
+    return taken;
 }
 
 }  // namespace rt

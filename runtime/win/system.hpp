@@ -57,4 +57,8 @@ void enablePerMonitorDpi();
 // Marks a top-level window as belonging to this program folder, so a second start can find it.
 void tagWindowForFolder(HWND hwnd, const std::filesystem::path& dir, bool mainWindow);
 
+// Stored text (GBK) on the clipboard as Unicode text, for any program to paste; false when the clipboard
+// was not to be had (another program holding it open).
+[[nodiscard]] bool copyToClipboard(HWND owner, std::string_view gbk);
+
 }  // namespace rt

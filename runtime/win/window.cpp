@@ -437,7 +437,7 @@ LRESULT Window::dispatch(UINT msg, WPARAM wp, LPARAM lp) {
                 drawIconListItem(*item, text, at < c->images_.size() && c->images_[at] == 0 ? c->def_->picture : nullptr, dpi_);
                 return TRUE;
             }
-            drawTextListItem(*item, text, dpi_);
+            drawTextListItem(*item, text, dpi_, c->def_->columns);
             return TRUE;
         }
         case kControlKeyDown:

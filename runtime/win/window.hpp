@@ -5,10 +5,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/styled_text.hpp"
 #include "runtime/win/handle.hpp"
 #include "runtime/win/window_def.hpp"
 
@@ -75,6 +77,11 @@ public:
     // it, scrolled into view.
     void select(int start, int end);
     void append(std::string_view gbk);
+    // Rich text: the text in its runs, from the top, the caret at the start. The control counts a line
+    // break as one unit: pass '\n' alone, never "\r\n", or the runs would slip by a unit a line.
+    void setRuns(std::u16string_view text, std::span<const TextRun> runs);
+    // Rich text: [start, end) selected (shown while the focus is elsewhere too) and scrolled into view.
+    void selectAndShow(int start, int end);
 
 private:
     friend class Window;

@@ -107,7 +107,7 @@ void Window::buildControls() {
         HWND parent = containerFor(d);
         c->hwnd_ = createControl(d, parent, id, hwnd_);
         if (c->hwnd_ && (d.kind == Kind::Edit || d.kind == Kind::MultiLineEdit || d.kind == Kind::ListBox ||
-                        d.kind == Kind::IconList)) {
+                        d.kind == Kind::IconList || d.kind == Kind::RichText)) {
             SetWindowSubclass(c->hwnd_, keySubclass, 1, reinterpret_cast<DWORD_PTR>(hwnd_));
         }
         if (c->hwnd_ && c->keepsItems()) typeAheadIn(c->hwnd_, &c->items_);
@@ -174,7 +174,8 @@ void Window::nameControls() {
             setAccessibleName(c->hwnd_, std::move(name), ROLE_SYSTEM_PUSHBUTTON);
             continue;
         }
-        if (d.kind == Kind::Edit || d.kind == Kind::MultiLineEdit || d.kind == Kind::ListBox || d.kind == Kind::IconList) {
+        if (d.kind == Kind::Edit || d.kind == Kind::MultiLineEdit || d.kind == Kind::ListBox || d.kind == Kind::IconList ||
+            d.kind == Kind::RichText) {
             // A box's text is its content; its name is the label beside it.
             if (std::wstring name = labelFor(*c); !name.empty()) setAccessibleName(c->hwnd_, std::move(name));
         }

@@ -29,6 +29,8 @@ enum class Kind {
     // One of a choice: the radio buttons of one container are a group, one stop for Tab (the checked one),
     // the arrow keys moving within it; clicking one checks it and clears the others.
     RadioButton,
+    // Read-only text in runs of different looks (runtime/styled_text.hpp), on the system's RichEdit.
+    RichText,
 };
 
 struct ControlDef {
@@ -68,6 +70,9 @@ struct ControlDef {
     bool defaultButton = false;
     // List boxes: any number of items selected, with Ctrl and Shift as the system's lists take them.
     bool multiSelect = false;
+    // List boxes: where each tab-separated part of a row starts, in design pixels from the row's left;
+    // a part too long for its column loses its end.
+    std::span<const int> columns{};
 };
 
 // Menus of a window; items are bound like controls, by name, with Event::Clicked.

@@ -32,6 +32,7 @@ bool isStopKind(const ControlDef& d, HWND h) {
         case Kind::IconList:
         case Kind::ColourPicker:
         case Kind::MediaPlayer:
+        case Kind::RichText:
         case Kind::HtmlView: return true;
         case Kind::TransparentLabel: return d.handCursor;
         // A group of radio buttons is one stop: its checked button, or its first while none is checked.
