@@ -137,7 +137,9 @@ void HistoryStore::noteTrouble(Trouble trouble, const fs::path& file) {
     troubleFile_ = file;
 }
 
-void HistoryStore::open(const fs::path& folder) {
+void HistoryStore::open(const fs::path& where) {
+    // A copy first: `where` may be our own folder_ (reading again after thinning), cleared just below.
+    const fs::path folder = where;
     *this = HistoryStore();
     folder_ = folder;
     // Ours are read in number order; the first that is not ours ends the numbers we write to.

@@ -84,6 +84,8 @@ core::HistoryStore::Taken WritingWindow::keepVersion(core::VersionReason reason,
 void WritingWindow::keepTextBeforeEditing() {
     if (!editedSinceVersion_ || loadedItem_ != shownItem_ || shownItem_ < 0) return;
     loadedItem_ = -1;
+    // A chapter that was empty has nothing to get back: a version of it would only crowd the list.
+    if (loadedText_.empty()) return;
     const auto taken = app_.history().takeVersion(
         static_cast<std::size_t>(shownItem_), loadedName_, loadedText_,
         static_cast<std::uint32_t>(core::countCharacters(loadedText_)), core::VersionReason::BeforeEditing, historyNow());

@@ -329,6 +329,39 @@ TEST(HistoryStore, ThinningKeepsRecentVersionsHourlyDailyNamedAndNewestAndDropsO
     EXPECT_GT(left[1].time, kNow - 7 * kDay) << "what stays is the newest";
 }
 
+// The program thins at opening and goes on with the same store: what it holds afterwards must be what
+// the new file holds, not an empty book.
+TEST(HistoryStore, AfterThinningTheSameStoreStillHoldsTheBookAndTakesNewVersions) {
+    TempDir dir;
+    HistoryStore h = opened(dir.path());
+    ASSERT_TRUE(h.matchChapters({"A", "B", "C"}, kNow));
+    ASSERT_EQ(h.takeVersion(0, "A", "a1", 1, VersionReason::Left, kNow - 2 * kDay), HistoryStore::Taken::Written);
+    ASSERT_EQ(h.takeVersion(0, "A", "a2", 1, VersionReason::Left, kNow - 60), HistoryStore::Taken::Written);
+    ASSERT_EQ(h.takeVersion(1, "B", "b1", 1, VersionReason::Left, kNow - 60), HistoryStore::Taken::Written);
+    ASSERT_TRUE(h.chapterDeleted(2, "C", "c1", 1, kNow - 30));
+    ASSERT_TRUE(h.thin(kNow));
+
+    ASSERT_EQ(h.chapterCount(), 2u);
+    const auto a = h.versionsOf(h.chapterAt(0));
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(*h.textOf(a[0].seq), "a2");
+    EXPECT_EQ(*h.textOf(a[1].seq), "a1");
+    ASSERT_EQ(h.deleted(kNow).size(), 1u);
+    EXPECT_EQ(h.deleted(kNow)[0].name, "C");
+    EXPECT_EQ(h.takeVersion(1, "B", "b1", 1, VersionReason::Left, kNow), HistoryStore::Taken::Unchanged)
+        << "the newest version is still known";
+    ASSERT_EQ(h.takeVersion(1, "B", "b2", 1, VersionReason::Left, kNow), HistoryStore::Taken::Written);
+    EXPECT_EQ(h.writingFile(), dir / kFile);
+
+    HistoryStore after = opened(dir.path());
+    ASSERT_TRUE(after.matchChapters({"A", "B"}, kNow));
+    const auto b = after.versionsOf(after.chapterAt(1));
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(*after.textOf(b[0].seq), "b2");
+    EXPECT_GT(b[0].seq, after.deleted(kNow).at(0).seq) << "numbers go on after thinning, never reused";
+    ASSERT_EQ(after.deleted(kNow).size(), 1u);
+}
+
 TEST(HistoryStore, EmptyingDeletedChaptersTakesTheirTextOutOfTheFiles) {
     TempDir dir;
     HistoryStore h = opened(dir.path());

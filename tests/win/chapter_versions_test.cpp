@@ -114,7 +114,7 @@ TEST_F(ChapterVersionsTest, NewChapterAndClosingTheWindowKeepTheChapterLeft) {
     reread.open(dir.path() / L"小说数据");
     ASSERT_TRUE(reread.matchChapters({gbk(u8"甲"), gbk(u8"乙")}, 0));
     const auto v = reread.versionsOf(reread.chapterAt(1));
-    ASSERT_FALSE(v.empty());
+    ASSERT_EQ(v.size(), 1u) << "a blank chapter typed into keeps no version of its emptiness";
     EXPECT_EQ(v.front().reason, VersionReason::Left);
     EXPECT_EQ(reread.textOf(v.front().seq), gbk(u8"三"));
 }
