@@ -268,3 +268,52 @@ TEST_F(ChapterVersionsTest, AMovedChapterTakesItsVersionsAlong) {
     EXPECT_EQ(versions(1).front(), seen(VersionReason::Left, u8"甲", u8"一！"));
     EXPECT_TRUE(versions(0).empty());
 }
+
+// The history window open beside the writing window follows the chapter on screen whatever changes it,
+// so 恢复此版本 can only ever put a chapter's own text back.
+TEST_F(ChapterVersionsTest, AnOpenHistoryFollowsTheChapterOnScreen) {
+    seed({ch(u8"甲", u8"一"), ch(u8"乙", u8"二"), ch(u8"丙", u8"三")});
+    open();
+    typeAtEnd(L"！");
+    choose(1);
+    typeAtEnd(L"？");
+    choose(0);
+    menu(u8"章节历史");
+    auto shown = [] {
+        const auto titled = [](const wchar_t* t) { return windowsTitled(t).size(); };
+        for (const wchar_t* t : {L"章节历史 - 甲", L"章节历史 - 乙", L"章节历史 - 丙", L"章节历史 - （未命名）"})
+            if (titled(t)) return std::wstring(t);
+        return std::wstring();
+    };
+    auto rows = [] {
+        for (HWND top : windowsTitled(L"章节历史 - 甲"))
+            return static_cast<int>(SendMessageW(GetDlgItem(top, 1005), LB_GETCOUNT, 0, 0));
+        for (HWND top : windowsTitled(L"章节历史 - 乙"))
+            return static_cast<int>(SendMessageW(GetDlgItem(top, 1005), LB_GETCOUNT, 0, 0));
+        for (HWND top : windowsTitled(L"章节历史 - （未命名）"))
+            return static_cast<int>(SendMessageW(GetDlgItem(top, 1005), LB_GETCOUNT, 0, 0));
+        return -1;
+    };
+    EXPECT_EQ(shown(), L"章节历史 - 甲");
+    EXPECT_EQ(rows(), 2);
+    // Asked for again: the same window, not a second.
+    menu(u8"章节历史");
+    EXPECT_EQ(windowsTitled(L"章节历史 - 甲").size(), 1u);
+
+    choose(1);
+    EXPECT_EQ(shown(), L"章节历史 - 乙") << "another chapter chosen";
+    EXPECT_EQ(rows(), 2);
+    click(u8"删除选中");
+    ASSERT_EQ(items(), (std::vector<std::wstring>{L"甲", L"丙"}));
+    EXPECT_EQ(shown(), L"章节历史 - 甲") << "the chapter on screen deleted";
+    click(u8"新增章节");
+    ASSERT_EQ(items().size(), 3u);
+    EXPECT_EQ(shown(), L"章节历史 - （未命名）") << "新章";
+    EXPECT_EQ(rows(), 0);
+    ASSERT_TRUE(w().restoreDeleted(history().deleted(core::localSeconds(2026, 12, 13, 9, 0, 0)).at(0)));
+    EXPECT_EQ(shown(), L"章节历史 - 乙") << "a deleted chapter restored";
+    // The writing window closed first takes the history window along.
+    (void)closeAndReadStore();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_TRUE(boxes.boxes().size() == 1u) << "only the deletion's question";
+}
