@@ -132,6 +132,10 @@ std::string failureMessage(StepError error, std::string_view path, unsigned long
         case StepError::BadName:
             text += gbkText(u8"这个路径的名称无效：\r\n") + std::string(path) + gbkText(u8"\r\n\r\n请修改安装目录。");
             break;
+        case StepError::Damaged:
+            text += gbkText(u8"安装程序已损坏（下载不完整？），无法提取：\r\n") + std::string(path) +
+                    gbkText(u8"\r\n\r\n请重新下载安装程序后再安装。");
+            break;
         case StepError::Other:
             text += gbkText(u8"无法写入：\r\n") + std::string(path) + gbkText(u8"\r\n\r\n（系统错误代码 ") +
                     std::to_string(systemCode) + gbkText(u8"）请选择其他安装目录后重试。");

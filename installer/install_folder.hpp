@@ -30,6 +30,7 @@ enum class StepError {
     InUse,           // another program holds the file open
     PenloomRunning,  // a Penloom runs from the install folder: its executable cannot be replaced
     BadName,
+    Damaged,  // the installer's own copy of a file cannot be read back whole
     Other,
 };
 

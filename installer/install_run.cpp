@@ -4,8 +4,11 @@
 #include <sddl.h>
 
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <system_error>
+
+#include <zlib.h>
 
 #include "installer/resources.hpp"
 #include "runtime/files.hpp"
@@ -95,9 +98,36 @@ StepError classifyError(DWORD code, const fs::path& path) {
     return StepError::Other;
 }
 
+std::optional<std::string> gunzip(std::string_view packed) {
+    z_stream z{};
+    // 16 + the largest window: the gzip wrapper, whose CRC-32 and length zlib checks at the end.
+    if (packed.empty() || inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+    std::string out;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        const std::size_t had = out.size();
+        out.resize(had + 256 * 1024);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + had);
+        z.avail_out = 256 * 1024;
+        status = inflate(&z, Z_NO_FLUSH);
+        out.resize(out.size() - z.avail_out);
+        if (status == Z_BUF_ERROR && z.avail_in == 0) break;  // cut short
+    }
+    const bool whole = status == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    if (!whole) return std::nullopt;
+    return out;
+}
+
 std::string_view builtInPayload(Payload what) {
     switch (what) {
-        case Payload::Program: return rt::resourceBytes(res::kPayloadProgram);
+        case Payload::Program: {
+            // Unpacked once, when first asked for; a damaged one gives nothing, and the install says so.
+            static const std::optional<std::string> program = gunzip(rt::resourceBytes(res::kPayloadProgram));
+            return program ? std::string_view(*program) : std::string_view();
+        }
         case Payload::StoreMain: return rt::resourceBytes(res::kPayloadStoreMain);
         case Payload::StoreCompanion: return rt::resourceBytes(res::kPayloadStoreCompanion);
         case Payload::ForumPage: return rt::resourceBytes(res::kPayloadForumPage);
@@ -123,7 +153,7 @@ std::optional<StepFailure> writeInstallation(const fs::path& folder, const Paylo
             return StepFailure{StepError::AccessDenied, target, ERROR_ACCESS_DENIED};
         }
         const std::string_view content = bytes(file.what);
-        if (content.empty()) return StepFailure{StepError::Other, target, ERROR_RESOURCE_DATA_NOT_FOUND};
+        if (content.empty()) return StepFailure{StepError::Damaged, target, ERROR_RESOURCE_DATA_NOT_FOUND};
         // The old file stays whole until the new one is complete: a full disk leaves a working program.
         if (!rt::writeFileReplacing(target, content)) return failure(GetLastError(), target);
     }

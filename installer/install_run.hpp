@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "installer/install_folder.hpp"
@@ -25,6 +26,8 @@ struct StepFailure {
 using PayloadBytes = std::function<std::string_view(Payload)>;
 // The payload compiled into this executable.
 [[nodiscard]] std::string_view builtInPayload(Payload what);
+// A gzip stream unpacked whole; nothing when it is damaged, cut short or followed by anything.
+[[nodiscard]] std::optional<std::string> gunzip(std::string_view packed);
 
 // Writes the installation into `folder` (already checked by checkInstallFolder); stops at the first failure.
 [[nodiscard]] std::optional<StepFailure> writeInstallation(const std::filesystem::path& folder, const PayloadBytes& bytes);

@@ -7,7 +7,7 @@ inline constexpr const wchar_t* kSetupIcon = L"SETUP_ICON";
 inline constexpr const wchar_t* kSidePicture = L"SIDE_PICTURE";
 inline constexpr const wchar_t* kProgressBackground = L"PROGRESS_BACKGROUND";
 
-// The payload, each file written out unchanged.
+// The payload, each file written out unchanged; Penloom.exe is stored gzipped.
 inline constexpr const wchar_t* kPayloadProgram = L"PAYLOAD_PENLOOM";
 inline constexpr const wchar_t* kPayloadStoreMain = L"PAYLOAD_DATA_EDB";
 inline constexpr const wchar_t* kPayloadStoreCompanion = L"PAYLOAD_DATA_EDT";

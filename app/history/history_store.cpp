@@ -253,6 +253,7 @@ void HistoryStore::readFile(const fs::path& file) {
                     lost = true;
                 }
             } else if (kind == kPurge && body.size() >= 8) {
+                purged_ = true;  // the texts are still in the file until it is rewritten
                 const auto count = load<std::uint32_t>(body.data());
                 for (std::uint32_t k = 0; k < count && 8 + 8 * std::size_t{k} + 8 <= body.size(); ++k) {
                     const auto id = load<std::uint64_t>(body.data() + 8 + 8 * k);
@@ -626,21 +627,24 @@ bool HistoryStore::thin(std::int64_t now, std::uint64_t limit) {
             if (s != chapter.versions.rbegin() && !alwaysKept(v.reason)) automatic.push_back({v.time, *s});
         }
     }
-    // Every text read back before anything is written: one that cannot be read keeps the old files.
-    std::map<std::uint64_t, std::string> texts;
-    for (std::uint64_t s : keep) {
-        auto text = textOf(s);
-        if (!text) return false;
-        texts[s] = std::move(*text);
-    }
+    // The size limit reckoned from the texts' lengths, so nothing is read for versions that stay put.
+    const auto stored = [this](std::uint64_t s) { return entries_.at(s).textLength / 4 + 64ull; };
     std::uint64_t total = 0;
-    for (const auto& [s, text] : texts) total += text.size() / 4 + 64;  // a fair guess at its stored size
+    for (std::uint64_t s : keep) total += stored(s);
     std::sort(automatic.begin(), automatic.end());
     for (const auto& [time, s] : automatic) {
         if (total <= limit) break;
-        total -= texts[s].size() / 4 + 64;
+        total -= stored(s);
         keep.erase(s);
-        texts.erase(s);
+    }
+    // Nothing to drop from sound files: they stay as they are and the day's thinning is only noted, so a
+    // big book does not wait for its whole history to be rewritten at every first opening of a day.
+    if (keep.size() == entries_.size() && !purged_ && trouble_ == Trouble::None && files_.size() <= 1) {
+        std::string body;
+        put64(body, static_cast<std::uint64_t>(now));
+        if (!append(record(kThinned, 0, body))) return false;
+        lastThinned_ = now;
+        return true;
     }
 
     std::string bytes(kFileTag, 16);
@@ -649,20 +653,23 @@ bool HistoryStore::thin(std::int64_t now, std::uint64_t limit) {
     bytes += record(kThinned, 0, body);
     bytes += orderRecord(orderTime_);
     std::map<std::uint64_t, Entry> entries;
-    std::map<std::uint64_t, std::uint64_t> newestKept;  // chapter → seq
+    // Each chapter's newest kept text, the base of its next: the only texts held at once.
+    std::map<std::uint64_t, std::pair<std::uint64_t, std::string>> newestKept;  // chapter → (seq, text)
     const fs::path target = fileNumbered(folder_, 1) == writing_ || files_.empty() ? writing_ : files_.front();
     for (std::uint64_t s : keep) {
+        // A text that cannot be read back keeps the old files: nothing is written before all are read.
+        auto text = textOf(s);
+        if (!text) return false;
         Entry e = entries_.at(s);
-        const std::string& text = texts[s];
         const auto base = newestKept.find(e.info.chapter);
         std::string data;
-        encode(e, text, base != newestKept.end() ? &texts[base->second] : nullptr,
-               base != newestKept.end() ? base->second : 0,
-               base != newestKept.end() ? entries.at(base->second).chain : kLongestChain, data);
+        encode(e, *text, base != newestKept.end() ? &base->second.second : nullptr,
+               base != newestKept.end() ? base->second.first : 0,
+               base != newestKept.end() ? entries.at(base->second.first).chain : kLongestChain, data);
         e.file = target;
         e.offset = bytes.size();
         bytes += versionRecord(e, data);
-        newestKept[e.info.chapter] = s;
+        newestKept[e.info.chapter] = {s, std::move(*text)};
         entries[s] = std::move(e);
     }
     if (!rt::writeFileReplacing(target, bytes)) return false;
@@ -694,6 +701,7 @@ bool HistoryStore::emptyDeleted(std::int64_t now) {
         for (std::uint64_t s : chapters_[id].versions) entries_.erase(s);
         chapters_.erase(id);
     }
+    purged_ = true;
     cachedSeq_ = 0;
     // The texts are out of the files only once they are rewritten.
     return thin(now);

@@ -153,6 +153,7 @@ private:
     std::uint64_t nextSeq_ = 1;
     std::uint64_t nextChapter_ = 1;
     std::int64_t lastThinned_ = 0;
+    bool purged_ = false;  // a chapter's texts were given up but are still in the files
     std::vector<std::uint64_t> order_;       // chapter ids in list order
     std::vector<std::string> orderNames_;    // their names when the order was last written
     std::int64_t orderTime_ = 0;

@@ -362,6 +362,31 @@ TEST(HistoryStore, AfterThinningTheSameStoreStillHoldsTheBookAndTakesNewVersions
     ASSERT_EQ(after.deleted(kNow).size(), 1u);
 }
 
+// A day's thinning that has nothing to drop only notes the day: a big book's first opening of a day does
+// not wait for its whole history to be rewritten.
+TEST(HistoryStore, ThinningWithNothingToDropLeavesTheFileAsItIsAndNotesTheDay) {
+    TempDir dir;
+    {
+        HistoryStore h = opened(dir.path());
+        ASSERT_TRUE(h.matchChapters({"A"}, kNow));
+        ASSERT_EQ(h.takeVersion(0, "A", "a1", 1, VersionReason::Left, kNow - 3 * kDay), HistoryStore::Taken::Written);
+        ASSERT_EQ(h.takeVersion(0, "A", "a2", 1, VersionReason::Left, kNow - 60), HistoryStore::Taken::Written);
+    }
+    const std::string before = readBytes(dir / kFile);
+    HistoryStore h = opened(dir.path());
+    ASSERT_TRUE(h.matchChapters({"A"}, kNow));
+    ASSERT_TRUE(h.thinningDue(kNow));
+    ASSERT_TRUE(h.thin(kNow));
+    const std::string after = readBytes(dir / kFile);
+    EXPECT_TRUE(after.size() > before.size() && after.compare(0, before.size(), before) == 0) << "only appended to";
+    EXPECT_FALSE(h.thinningDue(kNow + 3600));
+    EXPECT_EQ(h.versionsOf(h.chapterAt(0)).size(), 2u);
+    HistoryStore again = opened(dir.path());
+    ASSERT_TRUE(again.matchChapters({"A"}, kNow));
+    EXPECT_FALSE(again.thinningDue(kNow + 3600)) << "the day noted in the file";
+    EXPECT_TRUE(again.thinningDue(kNow + kDay));
+}
+
 TEST(HistoryStore, EmptyingDeletedChaptersTakesTheirTextOutOfTheFiles) {
     TempDir dir;
     HistoryStore h = opened(dir.path());

@@ -93,7 +93,7 @@ TEST(InstallMessages, NameThePathAndNeverClaimSuccess) {
     const std::string path = rt::gbk(u8"D:\\写作\\Penloom\\Penloom.exe");
     for (auto error : {setup::StepError::MissingDrive, setup::StepError::NotAFolder, setup::StepError::AccessDenied,
                        setup::StepError::DiskFull, setup::StepError::InUse, setup::StepError::PenloomRunning,
-                       setup::StepError::BadName, setup::StepError::Other}) {
+                       setup::StepError::BadName, setup::StepError::Damaged, setup::StepError::Other}) {
         const std::string text = setup::failureMessage(error, path, 1234);
         EXPECT_NE(text.find(path), std::string::npos) << static_cast<int>(error);
         EXPECT_EQ(text.find(rt::gbk(u8"安装完成")), std::string::npos);

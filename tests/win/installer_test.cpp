@@ -14,6 +14,7 @@
 #include "app/context/web_settings.hpp"
 #include "installer/forms.hpp"
 #include "installer/install_folder.hpp"
+#include "installer/install_run.hpp"
 #include "installer/installer_window.hpp"
 #include "installer/progress_window.hpp"
 #include "runtime/files.hpp"
@@ -421,6 +422,64 @@ TEST_F(InstallFailureTest, FileWhereTheFolderShouldBe) {
     ASSERT_TRUE(rt::writeFile(folder, "not a folder"));
     expectFailure(folder, L"是一个文件", folder.wstring());
     EXPECT_TRUE(sameBytes(folder, "not a folder"));
+}
+
+// Penloom.exe travels gzipped inside the installer: it comes out whole or not at all.
+TEST(Gunzip, GivesBackTheBytesOrNothingForAStreamThatIsNotWhole) {
+    const std::string exe = readBytes(fs::path(PENLOOM_EXE_W));
+    ASSERT_GT(exe.size(), 100000u);
+    const std::string_view packed = rt::resourceBytes(L"PAYLOAD_PENLOOM");
+    ASSERT_GT(packed.size(), 1000u);
+    EXPECT_LT(packed.size(), exe.size() * 2 / 3) << "stored packed";
+    const auto whole = setup::gunzip(packed);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_TRUE(*whole == exe) << "the same bytes as the program built beside it";
+    EXPECT_TRUE(setup::builtInPayload(setup::Payload::Program) == exe);
+
+    std::string flipped(packed);
+    flipped[flipped.size() / 2] ^= 0x20;
+    std::string trailerFlipped(packed);
+    trailerFlipped[trailerFlipped.size() - 6] ^= 0x01;  // the CRC-32 of what it unpacks to
+    const struct {
+        const char* what;
+        std::string bytes;
+    } damaged[] = {
+        {"empty", ""},
+        {"cut in the header", std::string(packed.substr(0, 5))},
+        {"cut in the middle", std::string(packed.substr(0, packed.size() / 2))},
+        {"cut before its check", std::string(packed.substr(0, packed.size() - 4))},
+        {"a byte changed inside", flipped},
+        {"its check changed", trailerFlipped},
+        {"something after it", std::string(packed) + "MZ"},
+        {"not gzip at all", exe.substr(0, 4096)},
+    };
+    for (const auto& d : damaged) EXPECT_FALSE(setup::gunzip(d.bytes).has_value()) << d.what;
+}
+
+// A damaged installer says so, and writes no half program.
+TEST_F(InstallerTest, ADamagedProgramInsideTheInstallerIsReportedAndNothingHalfIsWritten) {
+    const fs::path folder = uniqueFolderOnD(L"damaged");
+    cleanUp.push_back(folder);
+    fs::create_directories(folder);
+    ASSERT_TRUE(rt::writeFile(folder / L"Penloom.exe", "the program already there"));
+    MessageBoxResponder responder(IDOK);
+    std::string cut(rt::resourceBytes(L"PAYLOAD_PENLOOM").substr(0, 30000));
+    window = std::make_unique<setup::InstallerWindow>(ui, [cut](setup::Payload what) -> std::string_view {
+        if (what != setup::Payload::Program) return setup::builtInPayload(what);
+        static std::string unpacked;
+        unpacked = setup::gunzip(cut).value_or(std::string());
+        return unpacked;
+    });
+    window->create();
+    setText(box(), folder.wstring());
+    clickInstall();
+    pumpFor(50);
+    ASSERT_EQ(responder.boxes().size(), 1u);
+    EXPECT_NE(responder.boxes()[0].text.find(L"安装程序已损坏"), std::wstring::npos) << rt::fromWide(responder.boxes()[0].text);
+    EXPECT_NE(responder.boxes()[0].text.find((folder / L"Penloom.exe").wstring()), std::wstring::npos);
+    EXPECT_TRUE(sameBytes(folder / L"Penloom.exe", "the program already there"));
+    EXPECT_FALSE(fs::exists(link()));
+    EXPECT_TRUE(window->alive());
 }
 
 TEST_F(InstallerTest, AfterAFailureTheAuthorCanInstallElsewhere) {
