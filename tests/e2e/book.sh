@@ -65,20 +65,6 @@ listed() {
   printf '%s' "${out%$'\n'}"
 }
 
-# A popup menu is a top-level window of the system's menu class while it is shown.
-menu_shown() { drive windows | tr -d '\r' | grep -q '^visible [0-9]* #32768'; }
-# list_menu ITEM DOWNS: item ITEM of the list right-clicked for its menu, then Down pressed DOWNS times
-# and Enter, as a user picks a menu item from the keyboard.
-list_menu() {
-  local x y w h
-  read -r x y w h <<<"$(drive itemrect $writing $list "$1" | tr -d '\r')"
-  [ -n "$h" ] || return 1
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
-  until_ok 10 menu_shown || return 1
-  xdotool key --delay 80 $(printf 'Down %.0s' $(seq "$2")) Return
-  until_ok 10 eval '! menu_shown'
-}
-
 journey() {
   check "开始码字 clicked" until_ok 20 drive click $main 开始码字
   check "the writing window opens" drive wait $writing 20000 || return 1
@@ -116,14 +102,14 @@ journey() {
   # ---- Moved from the list's right-click menu: 上移章节 is its fourth item, 下移章节 its fifth ----
   drive select $writing $list 1
   check "chapter 2 shown" until_ok 10 shows $writing $name "$ch2_name"
-  check "上移章节 picked from the right-click menu on chapter 2" list_menu 1 4
+  check "上移章节 picked from the right-click menu on chapter 2" list_menu $writing $list 1 4
   check "上移章节 moves chapter 2 to the top" \
     until_ok 10 items_are "$(listed "$ch2_name" "$ch3_name" "$ch1_name" 0)"
   drive select $writing $list 0
-  check "下移章节 picked from the right-click menu on chapter 2" list_menu 0 5
+  check "下移章节 picked from the right-click menu on chapter 2" list_menu $writing $list 0 5
   check "下移章节 moves it back below chapter 3" \
     until_ok 10 items_are "$(listed "$ch3_name" "$ch2_name" "$ch1_name" 1)"
-  check "上移章节 picked again" list_menu 1 4
+  check "上移章节 picked again" list_menu $writing $list 1 4
   check "the order is 2, 3, 1" until_ok 10 items_are "$(listed "$ch2_name" "$ch3_name" "$ch1_name" 0)"
   check "chapter 2 is on screen with its own text" shows $writing $name "$ch2_name"
   drive savetext $writing $editor "$work/shown2"

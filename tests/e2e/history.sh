@@ -47,16 +47,6 @@ columns_are() {
   got=$(drive items "$1" "$2" | tr -d '\r' | sed 's/^> //' | cut -f"$3")
   [ "$got" = "$4" ] || { printf 'the rows are:\n%s\n' "$got" >&2; return 1; }
 }
-menu_shown() { drive windows | tr -d '\r' | grep -q '^visible [0-9]* #32768'; }
-list_menu() {
-  local x y w h
-  read -r x y w h <<<"$(drive itemrect $writing $list "$1" | tr -d '\r')"
-  [ -n "$h" ] || return 1
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
-  until_ok 10 menu_shown || return 1
-  xdotool key --delay 80 $(printf 'Down %.0s' $(seq "$2")) Return
-  until_ok 10 eval '! menu_shown'
-}
 history_of() { printf '章节历史 - %s' "$1"; }
 
 close_writing() {
@@ -115,7 +105,7 @@ journey() {
   drive click 警告 确定
   wait "$clicker"
   check "chapter 2 leaves the list ($at)" until_ok 10 rows_are $writing $list "$(printf '%s\n%s' "$ch1_name" "$ch3_name")"
-  check "最近删除 picked from the right-click menu, its twelfth item ($at)" list_menu 0 12
+  check "最近删除 picked from the right-click menu, its twelfth item ($at)" list_menu $writing $list 0 12
   check "最近删除 opens ($at)" drive wait $deleted 20000 || return 1
   check "it lists the deleted chapter with its 字数 ($at)" \
     until_ok 10 columns_are $deleted $gone_list 1,3 "$ch2_name	22"

@@ -50,3 +50,17 @@ type_in() {
   done < <(python3 "$root/tests/e2e/keymap.py" pieces "$3")
   python3 "$root/tests/e2e/keymap.py" restore "$keys_state"
 }
+
+# A popup menu is a top-level window of the system's menu class while it is shown.
+menu_shown() { drive windows | tr -d '\r' | grep -q '^visible [0-9]* #32768'; }
+# list_menu TITLE LIST ITEM DOWNS: item ITEM of list LIST in TITLE right-clicked for its menu, then Down
+# pressed DOWNS times and Enter, as a user picks a menu item from the keyboard.
+list_menu() {
+  local x y w h
+  read -r x y w h <<<"$(drive itemrect "$1" "$2" "$3" | tr -d '\r')"
+  [ -n "$h" ] || return 1
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
+  until_ok 10 menu_shown || return 1
+  xdotool key --delay 80 $(printf 'Down %.0s' $(seq "$4")) Return
+  until_ok 10 eval '! menu_shown'
+}
