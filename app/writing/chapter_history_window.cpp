@@ -83,7 +83,18 @@ void ChapterHistoryWindow::refresh() {
     chooseVersion();
 }
 
+// Typing goes on in the writing window while this one is open; the comparison is redone when the author
+// comes back to it, not at every key (a redraw of a long chapter would make typing wait).
+LRESULT ChapterHistoryWindow::handleMessage(UINT msg, WPARAM wp, LPARAM, bool& handled) {
+    if (msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE && comparedWith_ && *comparedWith_ != host_.editorText()) {
+        chooseVersion();
+    }
+    handled = false;
+    return 0;
+}
+
 void ChapterHistoryWindow::showNothing(const std::string& note) {
+    comparedWith_.reset();
     chosenText_.reset();
     changeAt_.clear();
     changeEnd_.clear();
@@ -103,9 +114,11 @@ void ChapterHistoryWindow::chooseVersion() {
     const bool againstCurrent = control(u8"对比_当前").checked();
     std::string older, newer;
     std::string note;
+    comparedWith_.reset();
     if (againstCurrent) {
         older = *chosenText_;
         newer = host_.editorText();
+        comparedWith_ = newer;
     } else {
         newer = *chosenText_;
         if (static_cast<std::size_t>(row) + 1 < versions_.size()) {

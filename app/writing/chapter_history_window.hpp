@@ -45,6 +45,9 @@ public:
     void showChange(bool forward);
     [[nodiscard]] const std::vector<core::VersionInfo>& versions() const { return versions_; }
 
+protected:
+    LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+
 private:
     void created();
     void chooseVersion();
@@ -59,6 +62,8 @@ private:
     std::optional<std::string> chosenText_;
     std::vector<std::size_t> changeAt_, changeEnd_;
     std::ptrdiff_t at_ = -1;  // start of the change selected, -1 before the first
+    // The editor's text the comparison was made against, to redo it when the author comes back from typing.
+    std::optional<std::string> comparedWith_;
 };
 
 // 最近删除: the chapters deleted in the last 30 days, restored at the end of the book or emptied for good.

@@ -86,6 +86,11 @@ journey() {
   check "the comparison holds the added sentence ($at)" until_ok 10 drive contains "$h1" "$added"
   check "the status tells one insertion and nothing deleted ($at)" drive contains "$h1" '插入 1 处，删除 0 处'
   snap "$h1" "history-journey-compare-${dpi}dpi"
+  # Typing goes on in the writing window; back in the history, the comparison is with the text as it is now.
+  drive activate $writing
+  check "more typed in the writing window ($at)" drive keys $writing $editor '风停了。'
+  drive activate "$h1"
+  check "coming back to the history compares with the new text ($at)" until_ok 10 drive contains "$h1" '风停了。'
 
   drive click "$h1" 恢复此版本
   drive savetext $writing $editor "$work/restored1"

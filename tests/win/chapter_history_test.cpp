@@ -215,6 +215,33 @@ TEST_F(ChapterHistoryTest, AChosenVersionIsComparedWithTheCurrentTextOrWithTheOn
     EXPECT_EQ(looks(), "=+======-=++");
 }
 
+// The author types on in the writing window and comes back: the comparison with the current text is
+// redone then, with the same version chosen; coming back with nothing typed redoes nothing.
+TEST_F(ChapterHistoryTest, ComingBackAfterTypingComparesWithTheTextAsItIsNow) {
+    take(0, u8"第一章 雨夜", u8"猫在屋里");
+    take(0, u8"第一章 雨夜", u8"猫睡在屋里");
+    host->text = gbk(u8"猫睡在屋里");
+    open();
+    choose(*win(), u8"版本列表", 1);
+    EXPECT_EQ(shownText(), L"猫睡在屋里");
+    EXPECT_EQ(looks(), "=+===");
+    host->text = gbk(u8"猫睡在屋里了");
+    SendMessageW(win()->hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
+    pumpFor(20);
+    EXPECT_EQ(c(u8"版本列表").position(), 1) << "the same version still chosen";
+    EXPECT_EQ(shownText(), L"猫睡在屋里了");
+    EXPECT_EQ(looks(), "=+===+");
+    EXPECT_EQ(status(*win()), gbk(u8"插入 2 处，删除 0 处"));
+    // Against the version before it, the author's typing changes nothing shown.
+    SendMessageW(c(u8"对比_上一版").hwnd(), BM_CLICK, 0, 0);
+    pumpFor(20);
+    const std::string before = looks();
+    host->text = gbk(u8"全都删了");
+    SendMessageW(win()->hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
+    pumpFor(20);
+    EXPECT_EQ(looks(), before);
+}
+
 TEST_F(ChapterHistoryTest, NextAndPreviousSelectEachChangeInTurnByButtonAndKey) {
     take(0, u8"第一章 雨夜", u8"一二三四五六七八九十");
     host->text = gbk(u8"一二X四五六Y八九十Z");
