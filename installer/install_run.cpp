@@ -113,7 +113,6 @@ std::optional<std::string> gunzip(std::string_view packed) {
         z.avail_out = 256 * 1024;
         status = inflate(&z, Z_NO_FLUSH);
         out.resize(out.size() - z.avail_out);
-        if (status == Z_BUF_ERROR && z.avail_in == 0) break;  // cut short
     }
     const bool whole = status == Z_STREAM_END && z.avail_in == 0;
     inflateEnd(&z);

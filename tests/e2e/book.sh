@@ -15,9 +15,6 @@ start_display
 
 work=$(mktemp -d /tmp/penloom-book-XXXXXX)
 source "$root/tests/e2e/keys.sh"
-gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
-# Screens are painted a moment after a change, with nothing to wait on from outside.
-snap() { sleep 0.5; shot "$1" "$2"; }
 main=软件主界面 writing=码字窗口 finder=全书查找
 # Control ids in the order of each window's definition from 1000.
 name=1001 list=1004 editor=1007

@@ -28,7 +28,6 @@ name=1001 list=1004 editor=1007
 
 dir=$(make_program_folder "$exe")
 work=$(mktemp -d /tmp/penloom-crash-XXXXXX)
-gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 lf_to_crlf() { printf '%s' "${1//$'\n'/$'\r\n'}"; }
 
 start_penloom() {

@@ -15,8 +15,6 @@ start_display
 
 work=$(mktemp -d /tmp/penloom-history-XXXXXX)
 source "$root/tests/e2e/keys.sh"
-gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
-snap() { sleep 0.5; shot "$1" "$2"; }
 main=软件主界面 writing=码字窗口 deleted=最近删除
 name=1001 list=1004 editor=1007
 label_box=1001

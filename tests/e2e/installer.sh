@@ -17,10 +17,8 @@ drive_d=$base/drive-d
 desktop=$base/home/Desktop
 installed=$drive_d/Penloom
 work=$(mktemp -d /tmp/plmsetup-e2e-XXXXXX)
-gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 same() { cmp -s "$1" "$2"; }
 box_is() { [ "$(drive gettext "$title" 1005 | tr -d '\r')" = "$1" ]; }
-snap() { sleep 0.5; shot "$1" "$2"; }
 x_windows_titled() { LC_ALL=zh_CN.UTF-8 xwininfo -root -children 2>/dev/null | grep -cF "\"$1\""; }
 
 start_setup() {

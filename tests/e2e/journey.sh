@@ -15,7 +15,6 @@ name=1001 list=1004 editor=1007
 
 dir=$(make_program_folder "$exe")
 work=$(mktemp -d /tmp/penloom-journey-XXXXXX)
-gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 
 items_are() { [ "$(drive items 码字窗口 $list | tr -d '\r')" = "$1" ]; }
 same() { cmp -s "$1" "$2"; }

@@ -37,6 +37,8 @@ make_program_folder() {
 }
 
 drive() { "$root/scripts/wine-run" "$driver" "$@"; }
+# A text as the program stores it (the journeys' texts are all within GBK).
+gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 
 # penloom_pid FOLDER -> the unix process that is FOLDER/Penloom.exe (not the wine-run or timeout around it)
 penloom_pid() {
@@ -58,6 +60,9 @@ shot() {
   if [ -z "$id" ]; then fail "no X window titled $1 for screenshot $2"; return 1; fi
   import -window "$id" "$shots/$2.png" 2>/dev/null && echo "screenshot: $shots/$2.png"
 }
+
+# snap TITLE NAME: a screenshot a moment after a change, which is painted with nothing to wait on from outside.
+snap() { sleep 0.5; shot "$1" "$2"; }
 
 # close_main_window PID WHAT: closes 软件主界面, answers the backup confirmation, and checks that the
 # program started as PID ends with 0.

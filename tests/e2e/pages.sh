@@ -10,9 +10,6 @@ source "$root/scripts/display.sh"
 start_display
 
 work=$(mktemp -d /tmp/penloom-pages-XXXXXX)
-gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
-# Screens are painted a moment after a change, with nothing to wait on from outside.
-snap() { sleep 0.5; shot "$1" "$2"; }
 main=软件主界面
 placeholder=输入网址或者指定关键词
 

@@ -225,9 +225,13 @@ TEST_F(ChapterHistoryTest, ComingBackAfterTypingComparesWithTheTextAsItIsNow) {
     choose(*win(), u8"版本列表", 1);
     EXPECT_EQ(shownText(), L"猫睡在屋里");
     EXPECT_EQ(looks(), "=+===");
+    // What the system sends when the author clicks back into this window.
+    auto comeBack = [&] {
+        SendMessageW(win()->hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
+        pumpFor(20);
+    };
     host->text = gbk(u8"猫睡在屋里了");
-    SendMessageW(win()->hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
-    pumpFor(20);
+    comeBack();
     EXPECT_EQ(c(u8"版本列表").position(), 1) << "the same version still chosen";
     EXPECT_EQ(shownText(), L"猫睡在屋里了");
     EXPECT_EQ(looks(), "=+===+");
@@ -237,8 +241,7 @@ TEST_F(ChapterHistoryTest, ComingBackAfterTypingComparesWithTheTextAsItIsNow) {
     pumpFor(20);
     const std::string before = looks();
     host->text = gbk(u8"全都删了");
-    SendMessageW(win()->hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
-    pumpFor(20);
+    comeBack();
     EXPECT_EQ(looks(), before);
 }
 

@@ -279,20 +279,17 @@ TEST_F(ChapterVersionsTest, AnOpenHistoryFollowsTheChapterOnScreen) {
     typeAtEnd(L"？");
     choose(0);
     menu(u8"章节历史");
-    auto shown = [] {
-        const auto titled = [](const wchar_t* t) { return windowsTitled(t).size(); };
+    // The history window open now, with its title.
+    auto historyWindow = []() -> std::pair<HWND, std::wstring> {
         for (const wchar_t* t : {L"章节历史 - 甲", L"章节历史 - 乙", L"章节历史 - 丙", L"章节历史 - （未命名）"})
-            if (titled(t)) return std::wstring(t);
-        return std::wstring();
+            for (HWND top : windowsTitled(t)) return {top, t};
+        return {nullptr, L""};
     };
-    auto rows = [] {
-        for (HWND top : windowsTitled(L"章节历史 - 甲"))
-            return static_cast<int>(SendMessageW(GetDlgItem(top, 1005), LB_GETCOUNT, 0, 0));
-        for (HWND top : windowsTitled(L"章节历史 - 乙"))
-            return static_cast<int>(SendMessageW(GetDlgItem(top, 1005), LB_GETCOUNT, 0, 0));
-        for (HWND top : windowsTitled(L"章节历史 - （未命名）"))
-            return static_cast<int>(SendMessageW(GetDlgItem(top, 1005), LB_GETCOUNT, 0, 0));
-        return -1;
+    auto shown = [&] { return historyWindow().second; };
+    // Rows of its version list (the sixth control).
+    auto rows = [&] {
+        const HWND top = historyWindow().first;
+        return top ? static_cast<int>(SendMessageW(GetDlgItem(top, 1005), LB_GETCOUNT, 0, 0)) : -1;
     };
     EXPECT_EQ(shown(), L"章节历史 - 甲");
     EXPECT_EQ(rows(), 2);
@@ -315,5 +312,5 @@ TEST_F(ChapterVersionsTest, AnOpenHistoryFollowsTheChapterOnScreen) {
     // The writing window closed first takes the history window along.
     (void)closeAndReadStore();
     EXPECT_TRUE(shown().empty());
-    EXPECT_TRUE(boxes.boxes().size() == 1u) << "only the deletion's question";
+    EXPECT_EQ(boxes.boxes().size(), 1u) << "only the deletion's question";
 }

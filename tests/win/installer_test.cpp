@@ -17,6 +17,7 @@
 #include "installer/install_run.hpp"
 #include "installer/installer_window.hpp"
 #include "installer/progress_window.hpp"
+#include "installer/resources.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
 #include "runtime/win/dialogs.hpp"
@@ -428,7 +429,7 @@ TEST_F(InstallFailureTest, FileWhereTheFolderShouldBe) {
 TEST(Gunzip, GivesBackTheBytesOrNothingForAStreamThatIsNotWhole) {
     const std::string exe = readBytes(fs::path(PENLOOM_EXE_W));
     ASSERT_GT(exe.size(), 100000u);
-    const std::string_view packed = rt::resourceBytes(L"PAYLOAD_PENLOOM");
+    const std::string_view packed = rt::resourceBytes(setup::res::kPayloadProgram);
     ASSERT_GT(packed.size(), 1000u);
     EXPECT_LT(packed.size(), exe.size() * 2 / 3) << "stored packed";
     const auto whole = setup::gunzip(packed);
@@ -463,7 +464,7 @@ TEST_F(InstallerTest, ADamagedProgramInsideTheInstallerIsReportedAndNothingHalfI
     fs::create_directories(folder);
     ASSERT_TRUE(rt::writeFile(folder / L"Penloom.exe", "the program already there"));
     MessageBoxResponder responder(IDOK);
-    std::string cut(rt::resourceBytes(L"PAYLOAD_PENLOOM").substr(0, 30000));
+    std::string cut(rt::resourceBytes(setup::res::kPayloadProgram).substr(0, 30000));
     window = std::make_unique<setup::InstallerWindow>(ui, [cut](setup::Payload what) -> std::string_view {
         if (what != setup::Payload::Program) return setup::builtInPayload(what);
         static std::string unpacked;
