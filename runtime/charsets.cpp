@@ -330,30 +330,34 @@ std::size_t decodeStored(std::string_view bytes, std::u32string& out) {
     return kAllConverted;
 }
 
-std::wstring storedToWide(std::string_view bytes) {
+namespace {
+
+// Stored bytes and UTF-16 (or, on the native build, wchar_t) units both ways.
+template <class Unit>
+std::basic_string<Unit> storedToUnits(std::string_view bytes) {
     const Tables& t = tables();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    std::wstring out(n, L'\0');  // never more units than bytes: a four-byte code is at most two units
-    wchar_t* to = out.data();
+    std::basic_string<Unit> out(n, Unit{});  // never more units than bytes: a four-byte code is at most two units
+    Unit* to = out.data();
     for (std::size_t i = 0; i < n;) {
         const unsigned char b = p[i];
         if (b < 0x80) {
-            *to++ = static_cast<wchar_t>(b);
+            *to++ = static_cast<Unit>(b);
             ++i;
             continue;
         }
         const StoredChar c = storedCharAt(t, p + i, n - i);
         if (c.length == 0) {
-            *to++ = L'?';
+            *to++ = static_cast<Unit>('?');
             ++i;
             continue;
         }
-        if (sizeof(wchar_t) == 2 && c.u >= 0x10000) {
-            *to++ = static_cast<wchar_t>(0xD800 + ((c.u - 0x10000) >> 10));
-            *to++ = static_cast<wchar_t>(0xDC00 + ((c.u - 0x10000) & 0x3FF));
+        if (sizeof(Unit) == 2 && c.u >= 0x10000) {
+            *to++ = static_cast<Unit>(0xD800 + ((c.u - 0x10000) >> 10));
+            *to++ = static_cast<Unit>(0xDC00 + ((c.u - 0x10000) & 0x3FF));
         } else {
-            *to++ = static_cast<wchar_t>(c.u);
+            *to++ = static_cast<Unit>(c.u);
         }
         i += c.length;
     }
@@ -361,7 +365,8 @@ std::wstring storedToWide(std::string_view bytes) {
     return out;
 }
 
-std::string wideToStored(std::wstring_view wide) {
+template <class Unit>
+std::string unitsToStored(std::basic_string_view<Unit> wide) {
     const Tables& t = tables();
     std::string out(wide.size() * 4, '\0');  // the most one unit takes: a BMP character's four-byte code
     auto* to = reinterpret_cast<unsigned char*>(out.data());
@@ -382,6 +387,13 @@ std::string wideToStored(std::wstring_view wide) {
     out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(to) - out.data()));
     return out;
 }
+
+}  // namespace
+
+std::wstring storedToWide(std::string_view bytes) { return storedToUnits<wchar_t>(bytes); }
+std::string wideToStored(std::wstring_view wide) { return unitsToStored<wchar_t>(wide); }
+std::u16string storedToUtf16(std::string_view bytes) { return storedToUnits<char16_t>(bytes); }
+std::string utf16ToStored(std::u16string_view text) { return unitsToStored<char16_t>(text); }
 
 std::size_t firstLoneSurrogate(std::wstring_view wide) {
     for (std::size_t i = 0; i < wide.size(); ++i) {

@@ -37,6 +37,9 @@ enum class Charset { Gbk, Gb18030, Utf8, Stored };
 // Every character has a code, so nothing typed is lost; only a lone surrogate half, which is no
 // character, becomes U+FFFD.
 [[nodiscard]] std::string wideToStored(std::wstring_view wide);
+// The same as UTF-16 on every build, for the portable tools that work on the editor's units.
+[[nodiscard]] std::u16string storedToUtf16(std::string_view bytes);
+[[nodiscard]] std::string utf16ToStored(std::u16string_view text);
 // The index of the first lone surrogate half, or kAllConverted: for a caller that must refuse rather
 // than store U+FFFD in its place (a file name).
 [[nodiscard]] std::size_t firstLoneSurrogate(std::wstring_view wide);
