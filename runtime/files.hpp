@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file operations. Callers that deliberately ignore failure say so with (void).
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@ namespace fs = std::filesystem;
 
 // A missing or unreadable file reads as empty.
 [[nodiscard]] std::string readFile(const fs::path& path);
+// Nothing when the file is missing or cannot be read, so a caller can tell that from an empty file.
+[[nodiscard]] std::optional<std::string> readFileChecked(const fs::path& path);
 // Creates or replaces the file with exactly these bytes.
 [[nodiscard]] bool writeFile(const fs::path& path, std::string_view bytes);
 // The same for a file a person relies on: the bytes go to a temporary file beside it, reach the disk,

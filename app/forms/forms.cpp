@@ -34,7 +34,7 @@ constexpr std::u8string_view kKeyboardNote =
     u8"播放器：空格 播放/暂停，←/→ 后退/前进，Home 回到开头；列表中 Enter 播放\r\n"
     u8"章节列表和歌曲列表中输入字母或汉字：跳到以它开头的下一项\r\n"
     u8"查找 Ctrl+F，替换 Ctrl+H，全书查找 Ctrl+Shift+F；F3 / Shift+F3 下一个/上一个\r\n"
-    u8"导出全书 Ctrl+E；保存版本 Ctrl+S；章节历史 Ctrl+Shift+H\r\n"
+    u8"导出全书 Ctrl+E；保存版本 Ctrl+S；章节历史 Ctrl+Shift+H；一键排版 Ctrl+Shift+L；发布检查 F7\r\n"
     u8"章节历史：离开改过的章节、每写 5 分钟、替换和删除之前，Penloom 都自动留一个版本（在“小说数据\\章节历史.dat”），"
     u8"可逐字对比、一键恢复；删除的章节 30 天内可在“最近删除”中找回。";
 constexpr std::u8string_view kSimplerEditionNote =
@@ -252,7 +252,9 @@ const rt::MenuItemDef kListMenu[] = {{.name = u8"新建章节", .text = u8"新�
                                      {.name = u8"导出全书", .text = u8"导出全书…"},
                                      {.name = u8"保存版本", .text = u8"保存版本…"},
                                      {.name = u8"章节历史", .text = u8"章节历史…"},
-                                     {.name = u8"最近删除", .text = u8"最近删除…"}};
+                                     {.name = u8"最近删除", .text = u8"最近删除…"},
+                                     {.name = u8"一键排版", .text = u8"一键排版…"},
+                                     {.name = u8"发布检查", .text = u8"发布检查…"}};
 const rt::MenuItemDef kHiddenMenu[] = {{.name = u8"自动保存内容", .text = u8"自动保存内容", .checked = true}};
 const rt::MenuDef kWritingMenus[] = {
     {.name = u8"章节", .items = kChapterMenu},
@@ -442,7 +444,10 @@ const ControlDef kExportControls[] = {
      .text = u8"在列表中选出要导出的章节（按住 Ctrl 或 Shift 可选多章）：", .parent = u8"分组框_章节", .textColour = kMuted},
     {.kind = Kind::ListBox, .name = u8"章节列表", .x = 14, .y = 68, .w = 328, .h = 202, .parent = u8"分组框_章节",
      .multiSelect = true},
-    {.kind = Kind::Label, .name = u8"标签_章数", .x = 14, .y = 387, .w = 170, .h = 16, .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"标签_章数", .x = 14, .y = 378, .w = 170, .h = 16, .textColour = kMuted},
+    // What 发布检查 finds in the chapters chosen; it never stops the export, a click opens the check.
+    {.kind = Kind::Button, .name = u8"待检查", .x = 14, .y = 398, .w = 170, .h = 18, .textColour = kLink, .handCursor = true},
+    {.kind = Kind::Timer, .name = u8"时钟_检查"},
     {.kind = Kind::Button, .name = u8"导出", .x = 196, .y = 382, .w = 80, .h = 26, .text = u8"导出", .defaultButton = true},
     {.kind = Kind::Button, .name = u8"取消", .x = 288, .y = 382, .w = 80, .h = 26, .text = u8"取消"},
 };
@@ -517,6 +522,101 @@ const rt::WindowDef k最近删除{
     .captionBar = true,
     .minimizeBox = false,
     .controls = kDeletedControls,
+    .escapeCloses = true,
+};
+
+// 一键排版: the rules on the left, each choice in a group box of its own; the chapter on screen as it would
+// change on the right; which chapters, and the buttons, below.
+const ControlDef kLayoutControls[] = {
+    {.kind = Kind::GroupBox, .name = u8"分组框_缩进", .x = 12, .y = 8, .w = 280, .h = 72, .text = u8"段首缩进", .textColour = kInk},
+    {.kind = Kind::RadioButton, .name = u8"缩进_不变", .x = 14, .y = 22, .w = 110, .h = 20, .text = u8"保持原样", .parent = u8"分组框_缩进"},
+    {.kind = Kind::RadioButton, .name = u8"缩进_无", .x = 140, .y = 22, .w = 110, .h = 20, .text = u8"不缩进", .parent = u8"分组框_缩进"},
+    {.kind = Kind::RadioButton, .name = u8"缩进_空格", .x = 14, .y = 46, .w = 120, .h = 20, .text = u8"四个半角空格", .parent = u8"分组框_缩进"},
+    {.kind = Kind::RadioButton, .name = u8"缩进_全角", .x = 140, .y = 46, .w = 130, .h = 20, .text = u8"两个全角空格", .parent = u8"分组框_缩进"},
+    {.kind = Kind::GroupBox, .name = u8"分组框_空行", .x = 12, .y = 86, .w = 280, .h = 48, .text = u8"段落之间", .textColour = kInk},
+    {.kind = Kind::RadioButton, .name = u8"空行_保持", .x = 14, .y = 20, .w = 86, .h = 20, .text = u8"保持原样", .parent = u8"分组框_空行"},
+    {.kind = Kind::RadioButton, .name = u8"空行_无", .x = 104, .y = 20, .w = 76, .h = 20, .text = u8"不空行", .parent = u8"分组框_空行"},
+    {.kind = Kind::RadioButton, .name = u8"空行_一行", .x = 186, .y = 20, .w = 80, .h = 20, .text = u8"空一行", .parent = u8"分组框_空行"},
+    {.kind = Kind::GroupBox, .name = u8"分组框_标点", .x = 12, .y = 140, .w = 280, .h = 122, .text = u8"标点与空白", .textColour = kInk},
+    {.kind = Kind::CheckBox, .name = u8"去空白", .x = 14, .y = 20, .w = 256, .h = 20, .text = u8"去掉每行首尾的空白", .parent = u8"分组框_标点"},
+    {.kind = Kind::CheckBox, .name = u8"全角标点", .x = 14, .y = 44, .w = 256, .h = 20, .text = u8"中文之间的半角 ,.!?:;() 改为全角",
+     .parent = u8"分组框_标点"},
+    {.kind = Kind::CheckBox, .name = u8"省略号", .x = 14, .y = 68, .w = 256, .h = 20, .text = u8"... 和 。。。 改为 ……", .parent = u8"分组框_标点"},
+    {.kind = Kind::CheckBox, .name = u8"破折号", .x = 14, .y = 92, .w = 256, .h = 20, .text = u8"-- 改为 ——", .parent = u8"分组框_标点"},
+    {.kind = Kind::GroupBox, .name = u8"分组框_引号", .x = 12, .y = 268, .w = 280, .h = 72, .text = u8"引号", .textColour = kInk},
+    {.kind = Kind::CheckBox, .name = u8"配对引号", .x = 14, .y = 20, .w = 256, .h = 20, .text = u8"直引号 \" 和 ' 配对为：", .parent = u8"分组框_引号"},
+    {.kind = Kind::RadioButton, .name = u8"引号_弯", .x = 30, .y = 44, .w = 110, .h = 20, .text = u8"“ ” 和 ‘ ’", .parent = u8"分组框_引号"},
+    {.kind = Kind::RadioButton, .name = u8"引号_直角", .x = 146, .y = 44, .w = 120, .h = 20, .text = u8"「 」和 『 』", .parent = u8"分组框_引号"},
+    {.kind = Kind::GroupBox, .name = u8"分组框_范围", .x = 12, .y = 346, .w = 280, .h = 100, .text = u8"范围", .textColour = kInk},
+    {.kind = Kind::RadioButton, .name = u8"范围_本章", .x = 14, .y = 20, .w = 100, .h = 20, .text = u8"当前章节", .parent = u8"分组框_范围"},
+    {.kind = Kind::RadioButton, .name = u8"范围_全书", .x = 120, .y = 20, .w = 80, .h = 20, .text = u8"全书", .parent = u8"分组框_范围"},
+    {.kind = Kind::RadioButton, .name = u8"范围_章节", .x = 14, .y = 46, .w = 36, .h = 20, .text = u8"第", .parent = u8"分组框_范围"},
+    {.kind = Kind::Edit, .name = u8"起始章", .x = 52, .y = 45, .w = 56, .h = 22, .parent = u8"分组框_范围"},
+    {.kind = Kind::Label, .name = u8"标签_至", .x = 112, .y = 48, .w = 20, .h = 16, .text = u8"至", .parent = u8"分组框_范围"},
+    {.kind = Kind::Edit, .name = u8"结束章", .x = 134, .y = 45, .w = 56, .h = 22, .parent = u8"分组框_范围"},
+    {.kind = Kind::Label, .name = u8"标签_章", .x = 194, .y = 48, .w = 20, .h = 16, .text = u8"章", .parent = u8"分组框_范围"},
+    {.kind = Kind::Label, .name = u8"标签_章数", .x = 14, .y = 74, .w = 256, .h = 16, .parent = u8"分组框_范围", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"标签_预览", .x = 304, .y = 10, .w = 284, .h = 16, .text = u8"预览（当前章节）：", .textColour = kMuted},
+    {.kind = Kind::RichText, .name = u8"预览", .x = 304, .y = 30, .w = 284, .h = 380},
+    {.kind = Kind::Label, .name = u8"预览说明", .x = 304, .y = 414, .w = 284, .h = 32,
+     .text = u8"带下划线的是加上的，带删除线的是去掉的；只动空白和标点，文字一个不改。", .textColour = kMuted},
+    {.kind = Kind::ProgressBar, .name = u8"进度", .x = 12, .y = 458, .w = 280, .h = 12, .visible = false},
+    {.kind = Kind::Label, .name = u8"状态", .x = 12, .y = 476, .w = 372, .h = 16},
+    {.kind = Kind::Button, .name = u8"应用", .x = 396, .y = 470, .w = 92, .h = 26, .text = u8"应用", .defaultButton = true},
+    {.kind = Kind::Button, .name = u8"关闭", .x = 496, .y = 470, .w = 92, .h = 26, .text = u8"关闭"},
+    {.kind = Kind::Timer, .name = u8"时钟_分段"},
+};
+
+const rt::WindowDef k一键排版{
+    .name = u8"一键排版",
+    .title = u8"一键排版",
+    .w = 600,
+    .h = 506,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kLayoutControls,
+    .escapeCloses = true,
+};
+
+// 发布检查: which chapters, the word lists and the paragraph length; the hits a row each; the buttons.
+constexpr int kCheckColumns[] = {0, 150, 240};
+const ControlDef kCheckControls[] = {
+    {.kind = Kind::GroupBox, .name = u8"分组框_范围", .x = 12, .y = 8, .w = 400, .h = 50, .text = u8"范围", .textColour = kInk},
+    {.kind = Kind::RadioButton, .name = u8"范围_本章", .x = 14, .y = 20, .w = 90, .h = 20, .text = u8"当前章节", .parent = u8"分组框_范围"},
+    {.kind = Kind::RadioButton, .name = u8"范围_全书", .x = 108, .y = 20, .w = 60, .h = 20, .text = u8"全书", .parent = u8"分组框_范围"},
+    {.kind = Kind::RadioButton, .name = u8"范围_章节", .x = 172, .y = 20, .w = 36, .h = 20, .text = u8"第", .parent = u8"分组框_范围"},
+    {.kind = Kind::Edit, .name = u8"起始章", .x = 210, .y = 19, .w = 56, .h = 22, .parent = u8"分组框_范围"},
+    {.kind = Kind::Label, .name = u8"标签_至", .x = 270, .y = 22, .w = 20, .h = 16, .text = u8"至", .parent = u8"分组框_范围"},
+    {.kind = Kind::Edit, .name = u8"结束章", .x = 292, .y = 19, .w = 56, .h = 22, .parent = u8"分组框_范围"},
+    {.kind = Kind::Label, .name = u8"标签_章", .x = 352, .y = 22, .w = 20, .h = 16, .text = u8"章", .parent = u8"分组框_范围"},
+    {.kind = Kind::Button, .name = u8"敏感词表", .x = 424, .y = 18, .w = 124, .h = 26, .text = u8"敏感词表…"},
+    {.kind = Kind::Button, .name = u8"错别字表", .x = 556, .y = 18, .w = 124, .h = 26, .text = u8"错别字表…"},
+    {.kind = Kind::Label, .name = u8"标签_段落", .x = 12, .y = 70, .w = 60, .h = 16, .text = u8"段落超过"},
+    {.kind = Kind::Edit, .name = u8"段落上限", .x = 72, .y = 66, .w = 56, .h = 22},
+    {.kind = Kind::Label, .name = u8"标签_段落说明", .x = 132, .y = 70, .w = 280, .h = 16, .text = u8"字提示过长（填 0 不检查）"},
+    {.kind = Kind::Button, .name = u8"检查", .x = 556, .y = 64, .w = 124, .h = 26, .text = u8"检查", .defaultButton = true},
+    {.kind = Kind::Label, .name = u8"列_章节", .x = 17, .y = 98, .w = 140, .h = 16, .text = u8"章节", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"列_类别", .x = 167, .y = 98, .w = 80, .h = 16, .text = u8"类别", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"列_内容", .x = 257, .y = 98, .w = 300, .h = 16, .text = u8"所在的行（【】里是查到的字）", .textColour = kMuted},
+    {.kind = Kind::ListBox, .name = u8"结果列表", .x = 12, .y = 118, .w = 668, .h = 292, .columns = kCheckColumns},
+    {.kind = Kind::ProgressBar, .name = u8"进度", .x = 12, .y = 418, .w = 300, .h = 12, .visible = false},
+    {.kind = Kind::Label, .name = u8"状态", .x = 12, .y = 436, .w = 460, .h = 32},
+    {.kind = Kind::Button, .name = u8"打开", .x = 488, .y = 436, .w = 92, .h = 26, .text = u8"打开"},
+    {.kind = Kind::Button, .name = u8"关闭", .x = 588, .y = 436, .w = 92, .h = 26, .text = u8"关闭"},
+    {.kind = Kind::Timer, .name = u8"时钟_分段"},
+    {.kind = Kind::Timer, .name = u8"时钟_停顿", .oneShot = true},
+};
+
+const rt::WindowDef k发布检查{
+    .name = u8"发布检查",
+    .title = u8"发布检查",
+    .w = 692,
+    .h = 474,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kCheckControls,
     .escapeCloses = true,
 };
 

@@ -75,6 +75,8 @@ FindOutcome findInEditor(rt::Window& w, const std::string& what, bool forward) {
     return {hit->wrapped ? Found::Wrapped : Found::Here, line};
 }
 
+}  // namespace
+
 // The writing window active with the focus in its editor and the editor's selection as it was: its own
 // focus handler selects the whole chapter, which the next key typed would replace.
 void returnToEditor(rt::Window& w) {
@@ -97,7 +99,6 @@ void placeBeside(rt::Window& tool, rt::Window& w) {
     SetWindowPos(tool.hwnd(), nullptr, x, owner.top + tool.scale(72), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-}  // namespace
 
 // ---- 查找 / 替换 ----
 

@@ -25,6 +25,11 @@ protected:
     ~FindHost() = default;
 };
 
+// The writing window active with the focus in its editor and the editor's selection as it was.
+void returnToEditor(rt::Window& writing);
+// A tool window beside the writing window's right edge, below its band, so the editor's left part stays in sight.
+void placeBeside(rt::Window& tool, rt::Window& writing);
+
 // Find (and, as 替换, replace) in the writing window's 内容. Owned by the writing window, so it stays above
 // it and goes with it.
 class FindWindow : public rt::Window {

@@ -195,12 +195,12 @@ std::vector<HWND> windowInternal::radioGroup(HWND member) {
 }
 
 bool Control::checked() const {
-    return hwnd_ && def_->kind == Kind::RadioButton && SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return hwnd_ && (def_->kind == Kind::RadioButton || def_->kind == Kind::CheckBox) && SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void Control::setChecked(bool on) {
-    if (!hwnd_ || def_->kind != Kind::RadioButton) return;
-    if (on) {
+    if (!hwnd_ || (def_->kind != Kind::RadioButton && def_->kind != Kind::CheckBox)) return;
+    if (on && def_->kind == Kind::RadioButton) {
         for (HWND other : radioGroup(hwnd_)) {
             if (other != hwnd_) SendMessageW(other, BM_SETCHECK, BST_UNCHECKED, 0);
         }

@@ -291,6 +291,10 @@ HWND createControl(const ControlDef& d, HWND parent, int id, HWND topLevel) {
             cls = WC_BUTTONW;
             style |= BS_AUTORADIOBUTTON;
             break;
+        case Kind::CheckBox:
+            cls = WC_BUTTONW;
+            style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+            break;
         case Kind::GroupBox:
             cls = WC_BUTTONW;
             style |= BS_GROUPBOX | WS_CLIPCHILDREN;

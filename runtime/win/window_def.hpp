@@ -31,6 +31,8 @@ enum class Kind {
     RadioButton,
     // Read-only text in runs of different looks (runtime/styled_text.hpp), on the system's RichEdit.
     RichText,
+    // On or off, each by itself; Space or a click turns it.
+    CheckBox,
 };
 
 struct ControlDef {

@@ -26,6 +26,7 @@ bool isStopKind(const ControlDef& d, HWND h) {
     switch (d.kind) {
         case Kind::Button:
         case Kind::PictureButton:
+        case Kind::CheckBox:
         case Kind::Edit:
         case Kind::MultiLineEdit:
         case Kind::ListBox:
@@ -219,7 +220,9 @@ bool Window::dialogKey(const MSG& msg) {
                 const bool readOnly = GetWindowLongW(focused->hwnd_, GWL_STYLE) & ES_READONLY;
                 // Boxes that break lines, lists and players, and boxes whose own key handling wants Enter.
                 if (fd->kind == Kind::MultiLineEdit && !readOnly) return false;
-                if (fd->kind != Kind::Edit && fd->kind != Kind::MultiLineEdit && fd->kind != Kind::RadioButton) return false;
+                if (fd->kind != Kind::Edit && fd->kind != Kind::MultiLineEdit && fd->kind != Kind::RadioButton &&
+                    fd->kind != Kind::CheckBox)
+                    return false;
                 if (keyHandlers_.count({std::u8string(fd->name), Event::KeyDown}) ||
                     keyHandlers_.count({std::u8string(fd->name), Event::KeyUp})) {
                     return false;
