@@ -31,9 +31,22 @@ ExportDialog::ExportDialog(Context& app, std::vector<std::string> names, Chapter
     on(u8"取消", rt::Event::Clicked, [this] {
         if (!writing_) requestDestroy();
     });
+    on(u8"时钟_检查", rt::Event::Tick, [this] { countSlice(); });
+    on(u8"待检查", rt::Event::Clicked, [this] {
+        const std::vector<int> items = chosenItems();
+        if (busy_ || items.empty() || !openCheck_) return;
+        openCheck_(items.front(), items.back());
+        requestDestroy();
+    });
+}
+
+void ExportDialog::offerCheck(HitCounter count, std::function<void(int first, int last)> open) {
+    countHits_ = std::move(count);
+    openCheck_ = std::move(open);
 }
 
 void ExportDialog::created() {
+    control(u8"待检查").setVisible(false);
     control(u8"编码_GBK").setChecked(true);
     control(u8"范围_全部").setChecked(true);
     control(u8"章节列表").setItems(names_);
@@ -44,6 +57,46 @@ void ExportDialog::chaptersChanged() {
     if (busy_) return;
     control(u8"标签_章数").setText(rt::gbk(u8"将导出 ") + rt::numberText(static_cast<long long>(chosenItems().size())) +
                                    rt::gbk(u8" 章"));
+    countHits();
+}
+
+void ExportDialog::countHits() {
+    if (!countHits_) return;
+    hitsOf_.resize(names_.size(), -1);
+    counting_.clear();
+    for (int item : chosenItems()) {
+        if (hitsOf_[static_cast<std::size_t>(item)] < 0) counting_.push_back(item);
+    }
+    countSlice();
+    if (!counting_.empty()) control(u8"时钟_检查").setTimerPeriod(1);
+}
+
+// A slice of the chosen chapters counted; the count is shown once all of them are.
+void ExportDialog::countSlice() {
+    auto& link = control(u8"待检查");
+    if (busy_) return;  // the export reads the store itself: counting waits till it is done
+    if (!counting_.empty()) {
+        const std::size_t n = std::min<std::size_t>(kCheckSlice, counting_.size());
+        const std::vector<int> items(counting_.begin(), counting_.begin() + static_cast<std::ptrdiff_t>(n));
+        const std::vector<StoredChapter> part = read_(items);
+        for (std::size_t k = 0; k < n && k < part.size(); ++k) {
+            hitsOf_[static_cast<std::size_t>(items[k])] = part[k].damaged ? 0 : static_cast<long long>(countHits_(part[k].text));
+        }
+        counting_.erase(counting_.begin(), counting_.begin() + static_cast<std::ptrdiff_t>(n));
+        if (!counting_.empty()) {
+            link.setText(rt::gbk(u8"正在做发布检查…"));
+            link.setEnabled(false);
+            link.setVisible(true);
+            return;
+        }
+    }
+    control(u8"时钟_检查").setTimerPeriod(0);
+    long long total = 0;
+    const std::vector<int> items = chosenItems();
+    for (int item : items) total += std::max(hitsOf_[static_cast<std::size_t>(item)], 0LL);
+    link.setText(total > 0 ? rt::numberText(total) + rt::gbk(u8" 处待检查") : rt::gbk(u8"发布检查：没有查到问题"));
+    link.setEnabled(!items.empty());
+    link.setVisible(!items.empty());
 }
 
 std::vector<int> ExportDialog::chosenItems() {

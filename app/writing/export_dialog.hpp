@@ -28,9 +28,15 @@ public:
     // `names`: the chapter list's items. `read` gives the chapters of these items (ascending), in order.
     using ChapterReader = std::function<std::vector<StoredChapter>(std::span<const int> items)>;
     ExportDialog(Context& app, std::vector<std::string> names, ChapterReader read);
+    // 发布检查's count of the chapters chosen, worked out a slice at a time beside the dialog; a click on
+    // it closes the dialog and asks for the check of chapters first..last.
+    using HitCounter = std::function<std::size_t(std::string_view text)>;
+    void offerCheck(HitCounter count, std::function<void(int first, int last)> open);
 
     // Chapters read between two looks at the message queue.
     static constexpr std::size_t kSlice = 200;
+    // Chapters counted for 发布检查 between two looks at the message queue.
+    static constexpr std::size_t kCheckSlice = 50;
 
 private:
     void created();
@@ -43,6 +49,8 @@ private:
     [[nodiscard]] std::vector<int> chosenItems();
     [[nodiscard]] core::ExportEncoding chosenEncoding();
     void writeFailed(const std::filesystem::path& file, unsigned long error);
+    void countHits();
+    void countSlice();
 
     Context& app_;
     std::vector<std::string> names_;
@@ -50,6 +58,10 @@ private:
     bool busy_ = false;
     bool writing_ = false;  // the file is being written: it cannot be stopped, so the dialog stays
     HWND focusBefore_ = nullptr;
+    HitCounter countHits_;
+    std::function<void(int, int)> openCheck_;
+    std::vector<long long> hitsOf_;  // by item; -1 not yet counted
+    std::vector<int> counting_;      // the chosen items still to count
 };
 
 }  // namespace app

@@ -687,13 +687,21 @@ void PublishTools::editorChanged() {
 }
 
 std::function<std::size_t(std::string_view)> PublishTools::hitCounter() {
-    core::WordLists lists;
-    if (auto bytes = rt::readFileChecked(files_.sensitive)) lists.sensitive = core::sensitiveTerms(core::readListFile(*bytes));
-    if (auto bytes = rt::readFileChecked(files_.typos)) lists.typos = core::typoPairs(core::readListFile(*bytes));
-    auto matcher = std::make_shared<core::WordMatcher>(lists);
-    const core::CheckRules rules = settings_.check;
-    return [matcher, rules](std::string_view text) {
-        return core::checkChapter(rt::storedToUtf16(text), *matcher, rules).size();
+    // The lists are read at the first chapter counted, not as the export dialog opens.
+    struct Counter {
+        PublishFiles files;
+        core::CheckRules rules;
+        std::optional<core::WordMatcher> matcher;
+    };
+    auto counter = std::make_shared<Counter>(Counter{files_, settings_.check, std::nullopt});
+    return [counter](std::string_view text) {
+        if (!counter->matcher) {
+            core::WordLists lists;
+            if (auto bytes = rt::readFileChecked(counter->files.sensitive)) lists.sensitive = core::sensitiveTerms(core::readListFile(*bytes));
+            if (auto bytes = rt::readFileChecked(counter->files.typos)) lists.typos = core::typoPairs(core::readListFile(*bytes));
+            counter->matcher.emplace(lists);
+        }
+        return core::checkChapter(rt::storedToUtf16(text), *counter->matcher, counter->rules).size();
     };
 }
 

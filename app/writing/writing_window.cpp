@@ -91,6 +91,7 @@ WritingWindow::WritingWindow(Context& app)
     on(u8"码字关闭", rt::Event::Clicked, [this] { 码字关闭_clicked(); });
     findTools_ = std::make_unique<FindTools>(*this, app_);
     historyTools_ = std::make_unique<HistoryTools>(*this, app_);
+    publishTools_ = std::make_unique<PublishTools>(*this, app_);
     on(u8"章节历史", rt::Event::Clicked, [this] { historyTools_->openHistory(); });
     on(u8"最近删除", rt::Event::Clicked, [this] { historyTools_->openDeleted(); });
     on(u8"保存版本", rt::Event::Clicked, [this] { saveVersionByHand(); });
@@ -442,6 +443,7 @@ void WritingWindow::内容_changed() {
     wakeAutoSave();
     editorCount_ = core::countCharacters(editorText_);
     control(u8"透明标签2").setText(rt::numberText(static_cast<long long>(editorCount_)));
+    if (publishTools_) publishTools_->editorChanged();
 }
 
 void WritingWindow::内容_keyUp(rt::KeyInfo key) {

@@ -11,6 +11,7 @@
 #include "app/writing/writing_stats_panel.hpp"
 #include "app/writing/export_dialog.hpp"
 #include "app/writing/find_window.hpp"
+#include "app/writing/publish_window.hpp"
 #include "runtime/win/dialogs.hpp"
 #include "runtime/win/handle.hpp"
 #include "runtime/win/window.hpp"
@@ -19,7 +20,7 @@ namespace app {
 
 // 码字窗口: where the author writes, chapter by chapter. The name box and the editor always edit the
 // chapter whose list item is selected; the store's cursor stays on that chapter's record.
-class WritingWindow : public rt::Window, public FindHost, public HistoryHost {
+class WritingWindow : public rt::Window, public FindHost, public HistoryHost, public PublishHost {
 public:
     explicit WritingWindow(Context& app);
     ~WritingWindow() override;
@@ -34,11 +35,14 @@ public:
     [[nodiscard]] FindTools& findTools() { return *findTools_; }
     // 章节历史 and 最近删除 of this window.
     [[nodiscard]] HistoryTools& historyTools() { return *historyTools_; }
+    // 一键排版 and 发布检查 of this window.
+    [[nodiscard]] PublishTools& publishTools() { return *publishTools_; }
 
     // History host (writing_window_history.cpp).
     [[nodiscard]] int shownPlace() const override { return shownItem_; }
     [[nodiscard]] std::string shownName() override;
     bool restoreVersion(std::string_view text) override;
+    bool replaceShownText(std::string_view text, core::VersionReason reason) override;
     bool restoreDeleted(const core::DeletedChapter& chapter) override;
     // Before 替换 or 全部替换 changes the chapter on screen: its text kept for good.
     void beforeReplace() override;
@@ -81,6 +85,10 @@ private:
     void leavingChapter();
     void historyTick();
     void saveVersionByHand();
+    // The chapter on screen saved and kept as a version for `reason`, then `text` in the editor as one undo
+    // step and in the store; the author is told in their terms what did not happen.
+    bool replaceEditorText(std::string_view text, core::VersionReason reason, std::u8string_view refusedBefore,
+                           std::u8string_view refusedAfter);
 
     // Safety copies.
     void 时钟_自动保存_tick();
@@ -134,6 +142,7 @@ private:
     WritingStatsPanel stats_{*this, app_};
     std::unique_ptr<FindTools> findTools_;  // last: its windows go before this one's controls
     std::unique_ptr<HistoryTools> historyTools_;
+    std::unique_ptr<PublishTools> publishTools_;
 };
 
 }  // namespace app

@@ -12,8 +12,11 @@ void WritingWindow::exportBook() {
     names.reserve(static_cast<std::size_t>(list.itemCount()));
     for (int i = 0; i < list.itemCount(); ++i) names.push_back(list.itemText(i));
     ExportDialog dialog(app_, std::move(names), [this](std::span<const int> items) { return readForExport(items); });
+    std::optional<ChapterSpan> check;
+    dialog.offerCheck(publishTools_->hitCounter(), [&check](int first, int last) { check = ChapterSpan{first, last}; });
     dialog.runModal(hwnd());
     if (alive() && visible()) SetForegroundWindow(hwnd());
+    if (check && alive()) publishTools_->openCheck(check);
 }
 
 // Each slice is read in one go, never across a message: every save writes the record under the cursor,

@@ -146,16 +146,27 @@ void WritingWindow::beforeReplace() {
 }
 
 bool WritingWindow::restoreVersion(std::string_view text) {
+    // Kept for good whatever it holds: a restore is itself restorable.
+    return replaceEditorText(text, core::VersionReason::BeforeRestore, u8"无法恢复版本：本章当前内容未能写入章节数据库。",
+                             u8"版本已放回编辑框，但未能写入章节数据库。");
+}
+
+bool WritingWindow::replaceShownText(std::string_view text, core::VersionReason reason) {
+    return replaceEditorText(text, reason, u8"无法排版：本章当前内容未能写入章节数据库。",
+                             u8"排版结果已放入编辑框，但未能写入章节数据库。");
+}
+
+bool WritingWindow::replaceEditorText(std::string_view text, core::VersionReason reason, std::u8string_view refusedBefore,
+                                      std::u8string_view refusedAfter) {
     if (shownItem_ < 0) return false;
     if (!saveChapter(control(u8"目录框").position())) {
-        tellStoreRefused(u8"无法恢复版本：本章当前内容未能写入章节数据库。");
+        tellStoreRefused(refusedBefore);
         return false;
     }
     historyFailureShown_ = false;
-    // Kept for good whatever it holds: a restore is itself restorable.
-    if (keepVersion(core::VersionReason::BeforeRestore) == core::HistoryStore::Taken::Failed) return false;
+    if (keepVersion(reason) == core::HistoryStore::Taken::Failed) return false;
     auto& editor = control(u8"内容");
-    // One replacement of the whole text: the editor's undo takes the restore back, as after 全部替换.
+    // One replacement of the whole text: the editor's undo takes it back, as after 全部替换.
     const std::wstring wide = rt::toWide(text);
     SendMessageW(editor.hwnd(), EM_SETSEL, 0, -1);
     SendMessageW(editor.hwnd(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
@@ -168,7 +179,7 @@ bool WritingWindow::restoreVersion(std::string_view text) {
     editorCount_ = core::countCharacters(editorText_);
     control(u8"透明标签2").setText(rt::numberText(static_cast<long long>(editorCount_)));
     if (!saveChapter(control(u8"目录框").position())) {
-        tellStoreRefused(u8"版本已放回编辑框，但未能写入章节数据库。");
+        tellStoreRefused(refusedAfter);
         return false;
     }
     editedSinceVersion_ = false;
