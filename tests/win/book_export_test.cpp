@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -496,6 +497,38 @@ TEST_F(ExportTest, KeyboardEnterExportsEscClosesAndArrowsMoveWithinAChoice) {
     EXPECT_EQ(driver.seen, 2);
     EXPECT_TRUE(boxes->boxes().empty());
     EXPECT_FALSE(fs::exists(target));
+}
+
+// ---- 发布检查's count ----
+
+TEST_F(ExportTest, TheDialogCountsWhatTheCheckFindsInTheChaptersChosenAndAClickOpensTheCheckInstead) {
+    seed({{gbk(u8"一"), gbk(u8"他以经走了，以经。")}, {gbk(u8"二"), gbk(u8"干净的一章。")}, {gbk(u8"三"), gbk(u8"她以经来了。")}});
+    std::ofstream(dir.path() / L"小说数据" / L"错别字.txt", std::ios::binary) << gbk(u8"以经 已经\r\n");
+    open();
+    std::vector<std::wstring> counts;
+    ExportDriver driver([&](HWND dialog, int) {
+        HWND link = item(dialog, u8"待检查");
+        auto settled = [&] { return IsWindowVisible(link) && windowText(link).find(L"正在") == std::wstring::npos; };
+        ASSERT_TRUE(pumpUntil(settled));
+        counts.push_back(windowText(link));
+        clickItem(dialog, 1, false);  // the clean chapter alone
+        ASSERT_TRUE(pumpUntil(settled));
+        counts.push_back(windowText(link));
+        clickItem(dialog, 2, true);
+        ASSERT_TRUE(pumpUntil(settled));
+        counts.push_back(windowText(link));
+        // Counting never holds the export back.
+        EXPECT_TRUE(IsWindowEnabled(item(dialog, u8"导出")));
+        SendMessageW(link, BM_CLICK, 0, 0);
+    });
+    pressCtrlE();
+    EXPECT_EQ(counts, (std::vector<std::wstring>{L"3 处待检查", L"发布检查：没有查到问题", L"1 处待检查"}));
+    EXPECT_FALSE(fs::exists(target)) << "the click exported nothing";
+    auto* check = w().publishTools().checkWindow();
+    ASSERT_NE(check, nullptr) << "the click opens the check of the chapters chosen";
+    ASSERT_TRUE(pumpUntil([&] { return !check->running(); }));
+    ASSERT_EQ(check->rows().size(), 1u);
+    EXPECT_EQ(check->rows()[0].chapter, 2);
 }
 
 // ---- Pictures and timing ----
