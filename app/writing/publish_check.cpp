@@ -96,8 +96,10 @@ bool hitBefore(const CheckHit& a, const CheckHit& b) {
 struct WordMatcher::Impl {
     static constexpr std::int32_t kNone = -1;
     // The trie: node 0 is the root; a node's children are edges [edgeStart[n], edgeStart[n + 1]) sorted
-    // by unit, and the root's are also in a table by unit, as most steps start over from it.
-    std::vector<std::uint32_t> rootNext = std::vector<std::uint32_t>(0x10000);
+    // by unit, and the root's are also in a table by unit, as most steps start over from it. That table
+    // comes in pages of 256 units, made only for the units the terms begin with.
+    std::array<std::uint16_t, 256> rootPage{};  // 1 + index into rootPages; 0 for none
+    std::vector<std::array<std::uint32_t, 256>> rootPages;
     std::vector<std::uint32_t> edgeStart;
     std::vector<char16_t> edgeUnit;
     std::vector<std::uint32_t> edgeNode;
@@ -112,10 +114,15 @@ struct WordMatcher::Impl {
     std::vector<Typo> typos;
     std::vector<std::u16string> rights;  // normalised
 
+    [[nodiscard]] std::uint32_t rootNext(char16_t c) const {
+        const std::uint16_t page = rootPage[c >> 8];
+        return page == 0 ? 0 : rootPages[page - 1u][c & 0xFF];
+    }
+
     [[nodiscard]] bool hasOutput(std::uint32_t n) const { return sensitive[n] != kNone || typo[n] != kNone; }
 
     [[nodiscard]] std::uint32_t child(std::uint32_t n, char16_t c) const {
-        if (n == 0) return rootNext[c];
+        if (n == 0) return rootNext(c);
         const auto first = edgeUnit.begin() + edgeStart[n], last = edgeUnit.begin() + edgeStart[n + 1];
         const auto it = std::lower_bound(first, last, c);
         return it != last && *it == c ? edgeNode[static_cast<std::size_t>(it - edgeUnit.begin())] : 0;
@@ -123,7 +130,7 @@ struct WordMatcher::Impl {
 
     [[nodiscard]] std::uint32_t step(std::uint32_t n, char16_t c) const {
         for (;;) {
-            if (n == 0) return rootNext[c];
+            if (n == 0) return rootNext(c);
             if (const std::uint32_t next = child(n, c)) return next;
             n = fail[n];
         }
@@ -194,7 +201,15 @@ void WordMatcher::Impl::build(const WordLists& lists) {
         ++edgeStart[(k >> 16) + 1];
         edgeUnit.push_back(static_cast<char16_t>(k & 0xFFFF));
         edgeNode.push_back(child);
-        if ((k >> 16) == 0) rootNext[k & 0xFFFF] = child;
+        if ((k >> 16) == 0) {
+            std::uint16_t& page = rootPage[(k >> 8) & 0xFF];
+            if (page == 0) {
+                rootPages.emplace_back();
+                rootPages.back().fill(0);
+                page = static_cast<std::uint16_t>(rootPages.size());
+            }
+            rootPages[page - 1u][k & 0xFF] = child;
+        }
     }
     for (std::size_t n = 0; n < nodes; ++n) edgeStart[n + 1] += edgeStart[n];
 
