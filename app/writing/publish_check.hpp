@@ -44,7 +44,8 @@ public:
 
     [[nodiscard]] bool empty() const;
     // The list terms in the text, appended to out in order of position; overlapping terms are each
-    // reported. A wrong word is not reported where the text already reads the right word that holds it.
+    // reported. A wrong word is not reported where the text already reads a right word that holds it,
+    // its own pair's or another's (帐 → 账 is not reported in 帐篷 when the list also has 帐蓬 → 帐篷).
     void find(std::u16string_view text, std::vector<CheckHit>& out) const;
 
 private:
@@ -67,6 +68,7 @@ struct CheckRules {
 [[nodiscard]] std::u16string kindText(const CheckHit& hit);
 
 // A word list file as read: GBK, GB18030 or UTF-8 (with or without BOM) or UTF-16 with BOM, read as such.
+// Without a BOM, bytes that are UTF-8 but for a few damaged ones are still read as UTF-8.
 // Blank lines and lines beginning with # are no terms. Bytes that begin no character are skipped with
 // their line, which is named in badLines (1-based); a file cut inside a character loses that character.
 struct ListFile {
