@@ -164,12 +164,12 @@ TEST_F(PublishTest, AWholeBookRunStoppedHalfWayLeavesEveryChapterWholeEitherWayA
     std::size_t changed = 0;
     while (changed < records.size() && records[changed].text == after) ++changed;
     for (std::size_t i = changed; i < records.size(); ++i) EXPECT_EQ(records[i].text, body) << "chapter " << i + 1;
-    EXPECT_GT(changed, 0u);
-    EXPECT_LT(changed, records.size()) << "the slice did the whole book: make the book bigger";
+    ASSERT_GT(changed, 0u);
+    ASSERT_LT(changed, records.size()) << "the slice did the whole book: make the book bigger";
     EXPECT_NE(said.find(L"改动 " + std::to_wstring(changed) + L" 章"), std::wstring::npos) << said;
     EXPECT_NE(said.find(L"第 " + std::to_wstring(changed + 1) + L" 章起没有动"), std::wstring::npos) << said;
     // Each chapter changed kept its text before; the others none.
-    EXPECT_EQ(versions(changed - 1).size(), 1u);
+    ASSERT_EQ(versions(changed - 1).size(), 1u);
     EXPECT_EQ(versions(changed - 1).front(), std::make_pair(VersionReason::BeforeBulk, body));
     EXPECT_TRUE(versions(changed).empty());
     // The editor shows the first chapter as the store has it now.
