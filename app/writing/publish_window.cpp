@@ -588,6 +588,10 @@ void CheckWindow::openResult() {
     auto& editor = writing_.control(u8"内容");
     editor.focus();
     if (!best) {
+        // Mended since: the caret where it was, nothing selected to be typed over.
+        const auto at = static_cast<WPARAM>(std::min<std::size_t>(r.hit.at, rt::toWide(host_.editorText()).size()));
+        SendMessageW(editor.hwnd(), EM_SETSEL, at, static_cast<LPARAM>(at));
+        SendMessageW(editor.hwnd(), EM_SCROLLCARET, 0, 0);
         control(u8"状态").setText(rt::gbk(u8"这一处已经改掉了。"));
         return;
     }

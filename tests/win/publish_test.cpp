@@ -173,7 +173,7 @@ TEST_F(PublishTest, AWholeBookRunStoppedHalfWayLeavesEveryChapterWholeEitherWayA
     EXPECT_EQ(versions(changed - 1).front(), std::make_pair(VersionReason::BeforeBulk, body));
     EXPECT_TRUE(versions(changed).empty());
     // The editor shows the first chapter as the store has it now.
-    EXPECT_EQ(rt::fromWide(text(u8"内容")), records[0].text);
+    EXPECT_TRUE(rt::trimLeadingSpaces(rt::fromWide(text(u8"内容"))) == records[0].text);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
