@@ -82,15 +82,8 @@ Read readBook() {
     return r;
 }
 
-// The last run's figures, reported once at the end: the library calls a benchmark more than once.
-std::map<std::string, double>& figures() {
-    static std::map<std::string, double> f;
-    return f;
-}
-
-double msSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::figures;
+using bench::msSince;
 
 // Read, convert and write, as the author waits for it.
 void BM_Export5000Chapters(benchmark::State& state) {

@@ -55,15 +55,8 @@ std::u16string chapter(std::size_t characters, unsigned seed) {
     return t;
 }
 
-// The last run's figures, reported once at the end: the library calls a benchmark more than once.
-std::map<std::string, double>& figures() {
-    static std::map<std::string, double> f;
-    return f;
-}
-
-double msSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::figures;
+using bench::msSince;
 
 void BM_LayoutChapter100k(benchmark::State& state) {
     const std::u16string text = chapter(100'000, 7);

@@ -2,9 +2,11 @@
 // Benchmarks report their headline figures as "name value" lines; `make bench` gathers them.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace bench {
@@ -17,6 +19,16 @@ inline void reportFigure(const std::string& name, double value) {
             std::fclose(f);
         }
     }
+}
+
+// The last run's figures, reported once at the end: the library calls a benchmark more than once.
+inline std::map<std::string, double>& figures() {
+    static std::map<std::string, double> f;
+    return f;
+}
+
+inline double msSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // A fresh folder under the temporary directory, made once per name for the whole run.

@@ -342,8 +342,12 @@ CheckWindow::CheckWindow(PublishHost& host, Context& app, core::PublishSettings&
     });
     on(u8"时钟_分段", rt::Event::Tick, [this] { slice(); });
     on(u8"时钟_停顿", rt::Event::Tick, [this] { recheckShown(); });
-    on(u8"起始章", rt::Event::Changed, [this] { control(u8"范围_章节").setChecked(true); });
-    on(u8"结束章", rt::Event::Changed, [this] { control(u8"范围_章节").setChecked(true); });
+    on(u8"起始章", rt::Event::Changed, [this] {
+        if (!showing_) control(u8"范围_章节").setChecked(true);
+    });
+    on(u8"结束章", rt::Event::Changed, [this] {
+        if (!showing_) control(u8"范围_章节").setChecked(true);
+    });
     on(u8"段落上限", rt::Event::Changed, [this] {
         const int n = readNumber(control(u8"段落上限").text());
         if (n < 0 || static_cast<std::size_t>(n) == settings_.check.longParagraph) return;
@@ -363,8 +367,12 @@ CheckWindow::CheckWindow(PublishHost& host, Context& app, core::PublishSettings&
 
 void CheckWindow::created() {
     placeBeside(*this, writing_);
+    showing_ = true;
     fillSpan(*this, host_.shownPlace(), writing_.control(u8"目录框").itemCount());
     control(u8"段落上限").setText(number(static_cast<long long>(settings_.check.longParagraph)));
+    showing_ = false;
+    // Where Enter opens a row and the arrows go through them.
+    control(u8"结果列表").focus();
 }
 
 void CheckWindow::destroying() {
@@ -375,6 +383,7 @@ void CheckWindow::destroying() {
 
 void CheckWindow::checkSpan(ChapterSpan span) {
     const int count = writing_.control(u8"目录框").itemCount();
+    showing_ = true;
     if (span.first == 0 && span.last == count - 1 && count > 1) {
         control(u8"范围_全书").setChecked(true);
     } else if (span.first == span.last && span.first == host_.shownPlace()) {
@@ -384,6 +393,7 @@ void CheckWindow::checkSpan(ChapterSpan span) {
         control(u8"结束章").setText(number(span.last + 1));
         control(u8"范围_章节").setChecked(true);
     }
+    showing_ = false;
     start();
 }
 

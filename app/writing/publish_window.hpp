@@ -141,6 +141,7 @@ private:
     std::map<int, std::vector<Found>> hits_;  // by chapter
     std::vector<Row> rows_;
     bool cancelled_ = false;
+    bool showing_ = false;  // the controls being set by the window itself: their events choose nothing
 };
 
 // The writing window's publishing keys and menu items: Ctrl+Shift+L, F7.

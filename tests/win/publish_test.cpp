@@ -243,6 +243,8 @@ TEST_F(PublishTest, F7ChecksTheChapterOnScreenAndTheBookAndARowOpensItsChapterWi
     pressKey(VK_F7);
     ASSERT_NE(check(), nullptr) << "F7 opens it";
     auto& win = *check();
+    EXPECT_EQ(focusedName(win), u8"结果列表");
+    EXPECT_EQ(SendMessageW(win.control(u8"范围_本章").hwnd(), BM_GETCHECK, 0, 0), BST_CHECKED);
     ASSERT_TRUE(pumpUntil([&] { return !win.running(); }));
     EXPECT_TRUE(win.rows().empty());
     EXPECT_EQ(textIn(win, u8"状态"), L"这一章没有查到问题。");
