@@ -371,8 +371,6 @@ void CheckWindow::created() {
     fillSpan(*this, host_.shownPlace(), writing_.control(u8"目录框").itemCount());
     control(u8"段落上限").setText(number(static_cast<long long>(settings_.check.longParagraph)));
     showing_ = false;
-    // Where Enter opens a row and the arrows go through them.
-    control(u8"结果列表").focus();
 }
 
 void CheckWindow::destroying() {
@@ -688,6 +686,8 @@ void PublishTools::openCheck(std::optional<ChapterSpan> span) {
         });
         check_->create(writing_.hwnd());
         open = check_.get();
+        // Where Enter opens a row and the arrows go through them; shown now, the window can take it.
+        if (open->alive()) open->control(u8"结果列表").focus();
     } else {
         open->bringToFront();
     }

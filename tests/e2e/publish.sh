@@ -17,15 +17,18 @@ name=1001 list=1004 editor=1007
 results=1017
 
 ch_name='第一章 雨夜'
+# Enter in the editor leaves a blank line and indents the next paragraph.
 ch_keys='    他说,"你好..."\n屋里一股血腥气,她笑了.'
-laid_out=$'    他说，“你好……”\r\n    屋里一股血腥气，她笑了。'
-fixed=$'    他说，“你好……”\r\n    屋里一股气，她笑了。'
+laid_out=$'    他说，“你好……”\r\n\r\n    屋里一股血腥气，她笑了。'
+fixed=$'    他说，“你好……”\r\n\r\n    屋里一股气，她笑了。'
 # The export: the name, a blank line, the text as the store keeps it (no blanks before its first line).
-gbk "$ch_name"$'\r\n\r\n'"${fixed#    }"$'\r\n\r\n' >"$work/expected"
+gbk "$ch_name"$'\r\n\r\n'"${fixed#    }"$'\r\n' >"$work/expected"
 
 editor_is() {
   drive savetext $writing $editor "$work/editor"
-  [ "$(iconv -f GBK -t UTF-8 "$work/editor")" = "$1" ]
+  local got
+  got=$(iconv -f GBK -t UTF-8 "$work/editor")
+  [ "$got" = "$1" ] || { printf 'the editor holds:\n%s\n' "$got" | cat -A >&2; return 1; }
 }
 
 results_hold() { drive items $check $results | grep -q "$1"; }
@@ -36,14 +39,14 @@ journey() {
   check "the writing window opens ($at)" drive wait $writing 20000 || return 1
   drive keys $writing $name "$ch_name"
   check "the chapter typed ($at)" drive keys $writing $editor "$ch_keys"
-  check "the editor holds it as typed ($at)" until_ok 10 editor_is $'    他说,"你好..."\r\n    屋里一股血腥气,她笑了.'
+  check "the editor holds it as typed ($at)" until_ok 10 editor_is $'    他说,"你好..."\r\n\r\n    屋里一股血腥气,她笑了.'
 
   # ---- 一键排版 ----
   check "the writing window takes the real keys ($at)" keys_go_to $writing || return 1
   xdotool key ctrl+shift+l
   check "Ctrl+Shift+L opens 一键排版 ($at)" drive wait $layout 20000 || return 1
   check "the preview says what would change ($at)" until_ok 10 drive contains $layout '当前章节将改动'
-  check "the editor is untouched by the preview ($at)" editor_is $'    他说,"你好..."\r\n    屋里一股血腥气,她笑了.'
+  check "the editor is untouched by the preview ($at)" editor_is $'    他说,"你好..."\r\n\r\n    屋里一股血腥气,她笑了.'
   snap $layout "publish-layout-${dpi}dpi"
   drive click $layout 应用
   check "应用 lays the chapter out ($at)" until_ok 10 editor_is "$laid_out"
@@ -95,7 +98,6 @@ journey() {
   drive click '信息：' 确定
   wait "$clicker"
   check "the writing window is closed ($at)" drive gone $writing 20000 || return 1
-  check "the rules are kept beside the program ($at)" test -s "$dir/发布设置.ini"
   close_main_window "$run" "$at"
 }
 

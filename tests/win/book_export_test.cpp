@@ -470,11 +470,14 @@ TEST_F(ExportTest, KeyboardEnterExportsEscClosesAndArrowsMoveWithinAChoice) {
         if (seen == 0) {
             // From the first choice, where the dialog opens: each choice is one stop, at its checked button.
             walked.push_back(GetFocus());
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 0; i < 6; ++i) {
                 pressKey(VK_TAB);
                 walked.push_back(GetFocus());
             }
-            for (auto n : {u8"编码_GBK", u8"范围_全部", u8"章节列表", u8"导出", u8"取消", u8"编码_GBK"}) expectedWalk.push_back(item(dialog, n));
+            // 发布检查's count is a link the keyboard reaches too.
+            for (auto n : {u8"编码_GBK", u8"范围_全部", u8"章节列表", u8"待检查", u8"导出", u8"取消", u8"编码_GBK"}) {
+                expectedWalk.push_back(item(dialog, n));
+            }
             HWND gbkRadio = item(dialog, u8"编码_GBK");
             SetFocus(gbkRadio);
             PostMessageW(gbkRadio, WM_KEYDOWN, VK_RIGHT, 1);
