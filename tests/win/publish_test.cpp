@@ -231,6 +231,29 @@ TEST_F(PublishTest, TheWritingWindowClosedUnderAnOpenDialogTakesItAlongAndLosesN
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+TEST_F(PublishTest, TheListsMenuOpensEachOnceAndAGoneDialogComesBackFresh) {
+    seed({ch(u8"一", u8"他来了.")});
+    open();
+    menu(u8"一键排版");
+    auto* first = tools().layoutDialog();
+    ASSERT_NE(first, nullptr);
+    menu(u8"一键排版");
+    EXPECT_EQ(tools().layoutDialog(), first);
+    EXPECT_EQ(windowsTitled(L"一键排版").size(), 1u) << "the one open is brought forward";
+    menu(u8"发布检查");
+    ASSERT_NE(check(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !check()->running(); }));
+    // Closed by its close box, then asked for again: a new one, working.
+    SendMessageW(first->hwnd(), WM_CLOSE, 0, 0);
+    pumpFor(50);
+    EXPECT_EQ(tools().layoutDialog(), nullptr);
+    menu(u8"一键排版");
+    ASSERT_NE(tools().layoutDialog(), nullptr);
+    clickIn(*tools().layoutDialog(), u8"应用");
+    EXPECT_EQ(text(u8"内容"), L"    他来了。");
+    EXPECT_EQ(windowsTitled(L"发布检查").size(), 1u);
+}
+
 // ---- 发布检查 ----
 
 TEST_F(PublishTest, F7ChecksTheChapterOnScreenAndTheBookAndARowOpensItsChapterWithTheHitSelected) {
