@@ -45,7 +45,29 @@ bool validDayKey(std::string_view k) {
     return *d <= daysInMonth(static_cast<int>(*y), static_cast<int>(*m));
 }
 
-constexpr std::size_t kMaxHistoryBytes = 1 << 20;  // a century of days is a few hundred kilobytes
+// Decades of days with their net lines; an older Penloom reads no more either.
+constexpr std::size_t kMaxHistoryBytes = 1 << 20;
+
+std::optional<long long> signedFigure(std::string_view s) {
+    const bool minus = s.starts_with('-');
+    if (minus) s.remove_prefix(1);
+    const auto v = figure(s);
+    if (!v) return std::nullopt;
+    return minus ? -*v : *v;
+}
+
+// Hinnant's civil_from_days.
+void civilFromDays(long long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
 
 }  // namespace
 
@@ -53,6 +75,18 @@ std::string dayKey(const rt::LocalDateTime& t) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
     return buf;
+}
+
+std::optional<long long> dayNumber(std::string_view key) {
+    if (!validDayKey(key)) return std::nullopt;
+    const int y = static_cast<int>(*figure(key.substr(0, 4)));
+    return daysFromCivil(y, static_cast<int>(*figure(key.substr(5, 2))), static_cast<int>(*figure(key.substr(8, 2))));
+}
+
+std::string dayKeyOf(long long dayNumber) {
+    rt::LocalDateTime t{};
+    civilFromDays(dayNumber, t.year, t.month, t.day);
+    return dayKey(t);
 }
 
 long long localSeconds(const rt::LocalDateTime& t) {
@@ -67,14 +101,26 @@ std::optional<WritingHistory> parseHistory(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     const std::string targetGbk = rt::gbk(u8"目标");
     const std::string targetUtf8(reinterpret_cast<const char*>(u8"目标"));
+    const std::string netGbk = "#" + rt::gbk(u8"净增") + "\t";
+    const std::string netUtf8 = "#" + std::string(reinterpret_cast<const char*>(u8"净增")) + "\t";
     bool targetSeen = false;
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
         std::string_view line = bytes.substr(0, end);
         bytes.remove_prefix(end + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
         if (line.find('\0') != std::string_view::npos) return std::nullopt;
+        if (line.starts_with(netGbk) || line.starts_with(netUtf8)) {
+            line.remove_prefix(line.starts_with(netGbk) ? netGbk.size() : netUtf8.size());
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string_view::npos) return std::nullopt;
+            const std::string_view key = line.substr(0, tab);
+            const auto value = signedFigure(line.substr(tab + 1));
+            if (!validDayKey(key) || !value || *value > kMaxDayCharacters || *value < -kMaxDayCharacters) return std::nullopt;
+            if (!h.net.emplace(std::string(key), *value).second) return std::nullopt;
+            continue;
+        }
+        if (line.empty() || line.front() == '#') continue;
         const std::size_t tab = line.find('\t');
         if (tab == std::string_view::npos) return std::nullopt;
         const std::string_view key = line.substr(0, tab);
@@ -93,9 +139,23 @@ std::optional<WritingHistory> parseHistory(std::string_view bytes) {
 }
 
 std::string historyText(const WritingHistory& h) {
-    std::string out = rt::gbk(u8"# Penloom 写作统计：目标为每日目标字数（0 为不设），其下每行一天：日期<Tab>当天净增字数\r\n");
+    std::string out = rt::gbk(u8"# Penloom 写作统计：目标为每日目标字数（0 为不设），其下每行一天：日期<Tab>当天写下字数\r\n");
+    out += rt::gbk(u8"# 以 #净增 开头的行：#净增<Tab>日期<Tab>当天净变化（删去的也算，可为负）\r\n");
     out += rt::gbk(u8"目标") + "\t" + std::to_string(h.target) + "\r\n";
-    for (const auto& [day, chars] : h.days) out += day + "\t" + std::to_string(chars) + "\r\n";
+    const std::string netKey = "#" + rt::gbk(u8"净增") + "\t";
+    // Each day's net line follows its own line; a day with deletes only has the net line alone.
+    auto day = h.days.begin();
+    auto net = h.net.begin();
+    while (day != h.days.end() || net != h.net.end()) {
+        const bool dayFirst = net == h.net.end() || (day != h.days.end() && day->first <= net->first);
+        if (dayFirst) {
+            out += day->first + "\t" + std::to_string(day->second) + "\r\n";
+            ++day;
+        } else {
+            out += netKey + net->first + "\t" + std::to_string(net->second) + "\r\n";
+            ++net;
+        }
+    }
     return out;
 }
 
@@ -108,6 +168,18 @@ WritingHistory mergeHistory(const WritingHistory& base, const WritingHistory& ou
     for (const auto& [day, chars] : ours.days) {
         const long long delta = chars - figure(base, day);
         out.days[day] = std::clamp(figure(onDisk, day) + delta, 0LL, kMaxDayCharacters);
+    }
+    // Net figures the same way, except where the file has none for a day we know: an older Penloom wrote
+    // it in between and dropped its net lines, so ours stands rather than the change alone.
+    for (const auto& [day, n] : ours.net) {
+        const auto disk = onDisk.net.find(day);
+        if (disk == onDisk.net.end()) {
+            out.net[day] = n;
+            continue;
+        }
+        const auto was = base.net.find(day);
+        const long long delta = n - (was == base.net.end() ? 0 : was->second);
+        out.net[day] = std::clamp(disk->second + delta, -kMaxDayCharacters, kMaxDayCharacters);
     }
     if (ours.target != base.target) out.target = ours.target;
     return out;
@@ -135,12 +207,19 @@ void WritingTally::observe(std::size_t count, const rt::LocalDateTime& now) {
     last_ = count;
     if (delta == 0) return;
     sessionNet_ += delta;
+    long long& net = history_.net[day_];
+    net = std::clamp(net + delta, -kMaxDayCharacters, kMaxDayCharacters);
+    dirty_ = true;
     auto it = history_.days.find(day_);
     const long long before = it == history_.days.end() ? 0 : it->second;
     const long long after = std::clamp(before + delta, 0LL, kMaxDayCharacters);
     if (it == history_.days.end() && after == 0) return;
     history_.days[day_] = after;
-    dirty_ = dirty_ || after != before;
+}
+
+long long WritingTally::todayNet() const {
+    auto it = history_.net.find(day_);
+    return it == history_.net.end() ? 0 : it->second;
 }
 
 long long WritingTally::today() const {

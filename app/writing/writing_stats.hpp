@@ -13,8 +13,11 @@ namespace core {
 
 // Days as "YYYY-MM-DD" (sorts as dates do) with the characters written that day.
 struct WritingHistory {
-    std::map<std::string, long long> days;
+    std::map<std::string, long long> days;  // characters added; never below 0
     long long target = 0;  // characters a day; 0 is off
+    // The day's net change (added less deleted; may be below 0). A day missing here was written by a
+    // Penloom that kept no net figure: unknown, not 0.
+    std::map<std::string, long long> net;
     bool operator==(const WritingHistory&) const = default;
 };
 
@@ -25,15 +28,21 @@ inline constexpr long long kMaxTarget = 1'000'000;
 // Seconds since 1970-01-01 00:00 of the same local clock; only differences are used.
 [[nodiscard]] long long localSeconds(const rt::LocalDateTime& t);
 
-// The history file's bytes (GBK): a comment line, the target line, one line per day. Empty bytes are an
+// The history file's bytes (GBK): comment lines, the target line, one line per day. Empty bytes are an
 // empty history; nullopt means damaged: anything but those lines, an impossible date or figure, a
 // date twice, or a last line without its line break (a file cut short).
+// A day's net change is a line an older Penloom takes for a comment, so it still reads the file:
+//   #净增<Tab>2026-12-13<Tab>-120
+// written after the day's own line; the same checks hold for it, and a figure may have a '-'.
 [[nodiscard]] std::optional<WritingHistory> parseHistory(std::string_view bytes);
 [[nodiscard]] std::string historyText(const WritingHistory& h);
 // What this window changed since `base` (the file as it last read or wrote it) laid over the file as it
 // is now, so a second window or program writing the same file in between keeps its figures.
 [[nodiscard]] WritingHistory mergeHistory(const WritingHistory& base, const WritingHistory& ours, const WritingHistory& onDisk);
 // GBK name a damaged history file is renamed to, beside it: 写作统计.损坏-20141205-090503.txt.
+// Days since 1970-01-01 of a "YYYY-MM-DD" key; nullopt for no such day.
+[[nodiscard]] std::optional<long long> dayNumber(std::string_view key);
+[[nodiscard]] std::string dayKeyOf(long long dayNumber);
 [[nodiscard]] std::string setAsideName(const rt::LocalDateTime& t);
 
 // What the author typed, told by the count of the chapter on screen as it changes.
@@ -43,12 +52,14 @@ public:
 
     // The chapter on screen holds `count` characters at `now`; the change since the last look was written
     // (or deleted) now. The day's figure never goes below 0: deleting older chapters' text cannot owe
-    // characters to the day. A new local day starts its own figure.
+    // characters to the day; its net figure takes every change and may. A new local day starts its own.
     void observe(std::size_t count, const rt::LocalDateTime& now);
     // Another chapter is on screen (switched, created, after a delete): its characters were not typed.
     void rebase(std::size_t count) { last_ = count; }
 
     [[nodiscard]] long long today() const;
+    // Today's net change, deletes of older text included.
+    [[nodiscard]] long long todayNet() const;
     // Net characters since the window opened; may be below 0 after deleting.
     [[nodiscard]] long long sessionNet() const { return sessionNet_; }
     // Characters per hour over the time open; nullopt during the first minute, when it would be noise.
