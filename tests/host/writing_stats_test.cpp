@@ -323,3 +323,143 @@ TEST(StatsRow, RowsMoveWithTheClockColumnAndHideWhenTheyDoNotFit) {
         EXPECT_EQ(r.fits, c.fits) << c.W << "x" << c.H << " y " << c.y;
     }
 }
+
+namespace {
+
+using Days = std::map<std::string, long long>;
+
+// An older Penloom's reader: blank and '#' lines are skipped, any other line must be the target or a day.
+bool olderReaderTakes(std::string_view line) {
+    if (line.empty() || line.front() == '#') return true;
+    const std::size_t tab = line.find('\t');
+    return tab != std::string_view::npos && line.find('\t', tab + 1) == std::string_view::npos &&
+           line.substr(tab + 1).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    while (!text.empty()) {
+        const std::size_t end = text.find("\r\n");
+        out.push_back(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(WritingHistoryNet, AFileAnOlderPenloomWroteStillReads) {
+    const std::string older = gbk(
+        u8"# Penloom 写作统计：目标为每日目标字数（0 为不设），其下每行一天：日期<Tab>当天净增字数\r\n"
+        u8"目标\t3000\r\n2026-12-11\t2345\r\n2026-12-12\t0\r\n");
+    const WritingHistory expected{.days = Days{{"2026-12-11", 2345}, {"2026-12-12", 0}}, .target = 3000};
+    EXPECT_EQ(parseHistory(older), expected);
+}
+
+TEST(WritingHistoryNet, NetLinesReadAndWriteBackByteForByte) {
+    const std::string text = gbk(
+        u8"# Penloom 写作统计：目标为每日目标字数（0 为不设），其下每行一天：日期<Tab>当天写下字数\r\n"
+        u8"# 以 #净增 开头的行：#净增<Tab>日期<Tab>当天净变化（删去的也算，可为负）\r\n"
+        u8"目标\t2000\r\n"
+        u8"2026-12-11\t2345\r\n"
+        u8"#净增\t2026-12-11\t2100\r\n"
+        u8"#净增\t2026-12-12\t-120\r\n"   // deleted only: no figure of its own
+        u8"2026-12-13\t50\r\n"            // an older Penloom's day: no net
+        u8"2026-12-14\t0\r\n"
+        u8"#净增\t2026-12-14\t0\r\n");
+    const WritingHistory expected{.days = Days{{"2026-12-11", 2345}, {"2026-12-13", 50}, {"2026-12-14", 0}},
+                                  .target = 2000,
+                                  .net = Days{{"2026-12-11", 2100}, {"2026-12-12", -120}, {"2026-12-14", 0}}};
+    const auto parsed = parseHistory(text);
+    ASSERT_EQ(parsed, expected);
+    EXPECT_EQ(historyText(*parsed), text);
+    // Saved from an editor as UTF-8 and with LF only, the net lines still read.
+    std::string utf8 = "\xEF\xBB\xBF" + rt::toUtf8(text);
+    std::erase(utf8, '\r');
+    EXPECT_EQ(parseHistory(utf8), expected);
+}
+
+TEST(WritingHistoryNet, AnOlderReaderSeesTheNetLinesAsComments) {
+    const WritingHistory h{.days = Days{{"2026-12-11", 900}, {"2026-12-13", 10}},
+                           .target = 500,
+                           .net = Days{{"2026-12-11", 850}, {"2026-12-12", -40}, {"2026-12-13", -10'000'000}}};
+    const std::string text = historyText(h);
+    std::string withoutComments;
+    int comments = 0;
+    for (std::string_view line : lines(text)) {
+        EXPECT_TRUE(olderReaderTakes(line)) << rt::toUtf8(std::string(line));
+        if (line.starts_with('#')) {
+            ++comments;
+        } else {
+            withoutComments += std::string(line) + "\r\n";
+        }
+    }
+    EXPECT_EQ(comments, 2 + 3) << "two header lines and a net line a day";
+    // What the older reader keeps is all it knew: the net lines carry nothing else.
+    EXPECT_EQ(parseHistory(withoutComments), (WritingHistory{.days = h.days, .target = h.target}));
+    EXPECT_EQ(parseHistory(text), h);
+}
+
+TEST(WritingHistoryNet, DamagedNetLinesAreRecognisedAndNotesAreNot) {
+    const std::string net = "#" + gbk(u8"净增") + "\t";
+    const std::string damaged[] = {
+        net + "2026-12-12\r\n",           net + "2026-12-12\t\r\n",        net + "2026-02-30\t5\r\n",
+        net + "2026-12-12\t--5\r\n",      net + "2026-12-12\t+5\r\n",      net + "2026-12-12\t-\r\n",
+        net + "2026-12-12\t-10000001\r\n", net + "2026-12-12\t1 \r\n",
+        net + "2026-12-12\t1\r\n" + net + "2026-12-12\t2\r\n",
+    };
+    for (const auto& d : damaged) EXPECT_FALSE(parseHistory(d).has_value()) << rt::toUtf8(d);
+    const std::string notes[] = {"#" + gbk(u8"净增") + " 是删后剩下的\r\n", "#net\t2026-12-12\tx\r\n"};
+    for (const auto& n : notes) EXPECT_EQ(parseHistory(n), WritingHistory{}) << rt::toUtf8(n);
+}
+
+TEST(WritingHistoryNet, MergingKeepsEveryWindowsNetAndWhatAnOlderPenloomDropped) {
+    struct Case {
+        const char* what;
+        Days base, ours, onDisk, merged;
+    };
+    const std::string a = "2026-12-01", c = "2026-12-03", d = "2026-12-04", e = "2026-12-05";
+    const Case cases[] = {
+        {"the other window deleted 50 meanwhile", {{d, 100}}, {{d, 130}}, {{d, 50}}, {{d, 80}}},
+        {"ours went below 0", {{d, 10}}, {{d, -90}}, {{d, 10}}, {{d, -90}}},
+        {"an older Penloom rewrote the file without its net lines", {{c, 7}, {d, 100}}, {{c, 7}, {d, 130}}, {},
+         {{c, 7}, {d, 130}}},
+        {"days only the file has stay", {}, {{e, -5}}, {{a, 3}}, {{a, 3}, {e, -5}}},
+        {"unchanged days take the file's", {{d, 1}}, {{d, 1}}, {{d, 40}}, {{d, 40}}},
+    };
+    for (const auto& x : cases) {
+        const auto merged = mergeHistory({.net = x.base}, {.net = x.ours}, {.net = x.onDisk});
+        EXPECT_EQ(merged.net, x.merged) << x.what;
+    }
+}
+
+TEST(WritingTally, NetFollowsEveryChangeWhereTheDaysFigureStopsAtZero) {
+    struct Step {
+        std::size_t count;
+        rt::LocalDateTime now;
+        long long today, net;
+    };
+    const Step steps[] = {
+        {1100, at(12, 9, 0, 1), 100, 100},
+        {1070, at(12, 9, 0, 2), 70, 70},
+        {900, at(12, 9, 0, 3), 0, -100},   // older text deleted: the figure stops, the net does not
+        {910, at(12, 9, 0, 4), 10, -90},
+        {800, at(13, 0, 0, 1), 0, -110},   // the next day deletes only
+        {800, at(13, 0, 0, 2), 0, -110},
+    };
+    WritingTally t({}, at(12, 9, 0));
+    t.rebase(1000);
+    for (const auto& s : steps) {
+        t.observe(s.count, s.now);
+        EXPECT_EQ(t.today(), s.today) << s.count;
+        EXPECT_EQ(t.todayNet(), s.net) << s.count;
+    }
+    EXPECT_TRUE(t.dirty());
+    EXPECT_EQ(t.history().days, (Days{{"2026-12-12", 10}}));
+    EXPECT_EQ(t.history().net, (Days{{"2026-12-12", -90}, {"2026-12-13", -110}}));
+    EXPECT_EQ(parseHistory(historyText(t.history())), t.history());
+
+    t.markSaved();
+    t.observe(700, at(13, 0, 0, 3));
+    EXPECT_TRUE(t.dirty()) << "a delete changes the net even when the day's figure is already 0";
+}
