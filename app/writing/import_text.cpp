@@ -132,7 +132,8 @@ void decodeGb(std::string_view bytes, bool atEnd, Damage& bad) {
         }
         cps.clear();
         const std::size_t stop = rt::decodeStored(bytes.substr(i, end - i), cps);
-        for (const char32_t c : cps) appendUnits(out, c);
+        // GB18030 gives A2E3 to the euro sign; the store reads it as GBK's private character.
+        for (const char32_t c : cps) appendUnits(out, c == 0xE76C ? U'\u20AC' : c);
         if (stop == rt::kAllConverted) {
             i = end;
             continue;
@@ -216,14 +217,21 @@ EncodingGuess detectEncoding(std::string_view bytes) {
     const std::string_view sample = bytes.substr(0, std::size_t{256} << 10);
     const auto* p = reinterpret_cast<const unsigned char*>(sample.data());
 
-    // Text in UTF-8 or GB18030 holds no NUL; UTF-16 holds one in every ASCII character's unit.
-    std::size_t zeros[2] = {0, 0};
-    for (std::size_t i = 0; i < sample.size(); ++i) zeros[i % 2] += p[i] == 0;
+    // Text in UTF-8 or GB18030 holds no NUL; UTF-16 holds one in every ASCII character's unit. Hanzi put
+    // zeros at either side (一 is 4E00), but never next to a line end: those decide, else ASCII does.
+    std::size_t ends[2] = {0, 0}, ascii[2] = {0, 0};  // units read little-endian, big-endian
+    auto text = [](unsigned char b) { return b == '\t' || b == '\r' || b == '\n' || (b >= 0x20 && b < 0x7F); };
     const std::size_t units = sample.size() / 2;
-    for (int odd = 0; odd < 2; ++odd) {
-        const std::size_t here = zeros[odd], there = zeros[1 - odd];
-        if (here > 0 && here >= units / 100 && there * 8 <= here)
-            return one(odd ? TextEncoding::Utf16Le : TextEncoding::Utf16Be, false, false);
+    for (std::size_t k = 0; k < units; ++k) {
+        const unsigned char b0 = p[2 * k], b1 = p[2 * k + 1];
+        if (b1 == 0 && text(b0)) ++ascii[0], ends[0] += b0 == '\r' || b0 == '\n';
+        if (b0 == 0 && text(b1)) ++ascii[1], ends[1] += b1 == '\r' || b1 == '\n';
+    }
+    for (int big = 0; big < 2; ++big) {
+        const int other = 1 - big;
+        if ((ends[big] >= std::max<std::size_t>(1, units / 1000) && ends[other] == 0) ||
+            (ascii[big] >= std::max<std::size_t>(2, units / 20) && ascii[other] * 4 < ascii[big]))
+            return one(big ? TextEncoding::Utf16Be : TextEncoding::Utf16Le, false, false);
     }
 
     std::size_t whole = 0, broken = 0;
