@@ -117,28 +117,58 @@ bool cutGbCode(const unsigned char* p, std::size_t n) {
     return n >= 1 && n <= 3 && lead(p[0]) && (n < 2 || (p[1] >= 0x30 && p[1] <= 0x39)) && (n < 3 || lead(p[2]));
 }
 
+// The two-byte codes as the store reads them, taken from it once: 0 where none. The euro sign for A2E3,
+// which GB18030 gives it and the store reads as GBK's private character.
+const std::vector<char16_t>& twoByteCodes() {
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> t(0x10000, 0);
+        std::u32string cp;
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                cp.clear();
+                if (rt::decodeStored(std::string_view(code, 2), cp) == rt::kAllConverted && cp.size() == 1 && cp[0] < 0x10000)
+                    t[lead << 8 | trail] = static_cast<char16_t>(cp[0]);
+            }
+        }
+        t[0xA2E3] = u'\u20AC';
+        return t;
+    }();
+    return table;
+}
+
 void decodeGb(std::string_view bytes, bool atEnd, Damage& bad) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
+    const char16_t* two = twoByteCodes().data();
     std::u16string& out = bad.out;
-    std::u32string cps;
-    // In pieces ending at a line end, which is never inside a code, so the code points need little room.
-    constexpr std::size_t kPiece = 1 << 16;
+    std::u32string cp;
     for (std::size_t i = 0; i < n;) {
-        std::size_t end = n;
-        if (n - i > kPiece) {
-            const std::size_t nl = bytes.find('\n', i + kPiece);
-            end = nl == std::string_view::npos ? n : nl + 1;
-        }
-        cps.clear();
-        const std::size_t stop = rt::decodeStored(bytes.substr(i, end - i), cps);
-        // GB18030 gives A2E3 to the euro sign; the store reads it as GBK's private character.
-        for (const char32_t c : cps) appendUnits(out, c == 0xE76C ? U'\u20AC' : c);
-        if (stop == rt::kAllConverted) {
-            i = end;
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
             continue;
         }
-        i += stop;
+        if (i + 1 < n) {
+            if (const char16_t u = two[b << 8 | p[i + 1]]) {
+                out.push_back(u);
+                i += 2;
+                continue;
+            }
+        }
+        // Four-byte codes, the store's one-byte euro, and damage: the store's own reading decides.
+        cp.clear();
+        const std::size_t length = std::min<std::size_t>(4, n - i);
+        std::size_t used = 0;
+        for (std::size_t k = 1; k <= length && used == 0; ++k)
+            if (rt::decodeStored(bytes.substr(i, k), cp) == rt::kAllConverted && cp.size() == 1) used = k;
+            else cp.clear();
+        if (used != 0) {
+            appendUnits(out, cp[0]);
+            i += used;
+            continue;
+        }
         if (atEnd && cutGbCode(p + i, n - i)) return;
         bad();
         ++i;
