@@ -5,7 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "runtime/charsets.hpp"
+#include "app/writing/import_text.hpp"
 
 namespace core {
 
@@ -513,103 +513,6 @@ std::u16string kindText(const CheckHit& hit) {
 
 namespace {
 
-// The length of the UTF-8 character at p (and its code point); 0 where none begins, -1 where the bytes
-// end inside one that would be whole.
-int utf8At(const unsigned char* p, std::size_t left, char32_t& cp) {
-    const unsigned char b = p[0];
-    if (b < 0x80) {
-        cp = b;
-        return 1;
-    }
-    int n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) n = 2, cp = b & 0x1F;
-    else if (b >= 0xE0 && b <= 0xEF) n = 3, cp = b & 0x0F, lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
-    else if (b >= 0xF0 && b <= 0xF4) n = 4, cp = b & 0x07, lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
-    else return 0;
-    for (int k = 1; k < n; ++k) {
-        if (static_cast<std::size_t>(k) >= left) return -1;
-        const unsigned char t = p[k];
-        if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) return 0;
-        cp = cp << 6 | (t & 0x3F);
-    }
-    return n;
-}
-
-void appendUnits(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    }
-}
-
-// One line's bytes as text. False where a byte begins no character; `text` then holds what came before.
-// `last`: the line ends the file, and may end inside a character, which is dropped.
-bool decodeUtf8Line(std::string_view bytes, bool last, std::u16string& text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (std::size_t i = 0; i < bytes.size();) {
-        char32_t cp = 0;
-        const int n = utf8At(p + i, bytes.size() - i, cp);
-        if (n == -1 && last) return true;
-        if (n <= 0) return false;
-        appendUnits(text, cp);
-        i += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool decodeGbLine(std::string_view bytes, bool last, std::u16string& text) {
-    std::u32string cps;
-    const std::size_t bad = rt::decodeStored(bytes, cps);
-    for (const char32_t c : cps) appendUnits(text, c);
-    if (bad == rt::kAllConverted) return true;
-    if (!last || bytes.size() - bad > 3) return false;
-    // Cut inside a two- or four-byte code: lead, then a digit, then a lead of the four-byte form.
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + bad;
-    const std::size_t n = bytes.size() - bad;
-    auto lead = [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };
-    return lead(p[0]) && (n < 2 || (p[1] >= 0x30 && p[1] <= 0x39)) && (n < 3 || lead(p[2]));
-}
-
-bool decodeUtf16Line(std::u16string_view units, bool last, std::u16string& text) {
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t u = units[i];
-        if (isHighSurrogate(u)) {
-            if (i + 1 == units.size()) return last;
-            if (!isLowSurrogate(units[i + 1])) return false;
-            text.push_back(u);
-            text.push_back(units[++i]);
-        } else if (isLowSurrogate(u)) {
-            return false;
-        } else {
-            text.push_back(u);
-        }
-    }
-    return true;
-}
-
-// A damaged UTF-8 file stays UTF-8, its bad lines named; GBK bytes make few whole UTF-8 characters and
-// many that begin none.
-bool looksUtf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t whole = 0, broken = 0;
-    for (std::size_t i = 0; i < bytes.size();) {
-        char32_t cp = 0;
-        const int n = utf8At(p + i, bytes.size() - i, cp);
-        if (n == -1) break;
-        if (n == 0) {
-            ++broken;
-            ++i;
-            continue;
-        }
-        if (n > 1) ++whole;
-        i += static_cast<std::size_t>(n);
-    }
-    return broken == 0 || whole >= 8 * broken;
-}
-
 void trimBlanks(std::u16string& s) {
     std::size_t a = 0, b = s.size();
     while (a < b && isBlank(s[a])) ++a;
@@ -623,45 +526,36 @@ bool isNote(std::u16string_view line) { return !line.empty() && (line[0] == u'#'
 
 ListFile readListFile(std::string_view bytes) {
     ListFile file;
-    std::u16string units;  // a UTF-16 file's, as units
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
-    } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        file.encoding = ListFile::Encoding::Utf16;
-        const bool big = bytes[0] == '\xFE';
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            const auto b0 = static_cast<unsigned char>(bytes[i]), b1 = static_cast<unsigned char>(bytes[i + 1]);
-            units.push_back(static_cast<char16_t>(big ? b0 << 8 | b1 : b1 << 8 | b0));
-        }
-    } else if (!looksUtf8(bytes)) {
-        file.encoding = ListFile::Encoding::Gb18030;
+    const EncodingGuess guess = detectEncoding(bytes);
+    std::size_t bom = 0;
+    switch (guess.encoding) {
+    case TextEncoding::Utf8: file.encoding = ListFile::Encoding::Utf8, bom = 3; break;
+    case TextEncoding::Gb18030: file.encoding = ListFile::Encoding::Gb18030, bom = 4; break;
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be: file.encoding = ListFile::Encoding::Utf16, bom = 2; break;
     }
+    if (guess.bom) bytes.remove_prefix(bom);
+    std::u16string text;
+    std::vector<std::size_t> bad;  // where bytes that begin no character stood, in order
+    decodeTextInto(bytes, guess.encoding, true, text, &bad);
 
-    // Line ends are the same bytes (or units) in every encoding, and never inside a character.
-    const bool wide = file.encoding == ListFile::Encoding::Utf16;
-    const std::size_t size = wide ? units.size() : bytes.size();
-    auto at = [&](std::size_t i) { return wide ? units[i] : static_cast<char16_t>(static_cast<unsigned char>(bytes[i])); };
     std::size_t number = 0;
-    for (std::size_t from = 0; from < size;) {
+    auto nextBad = bad.begin();
+    for (std::size_t from = 0; from < text.size();) {
         std::size_t to = from;
-        while (to < size && at(to) != u'\r' && at(to) != u'\n') ++to;
+        while (to < text.size() && text[to] != u'\r' && text[to] != u'\n') ++to;
         ++number;
-        const bool last = to == size;
-        std::u16string line;
-        bool ok = false;
-        switch (file.encoding) {
-        case ListFile::Encoding::Utf8: ok = decodeUtf8Line(bytes.substr(from, to - from), last, line); break;
-        case ListFile::Encoding::Gb18030: ok = decodeGbLine(bytes.substr(from, to - from), last, line); break;
-        case ListFile::Encoding::Utf16: ok = decodeUtf16Line(std::u16string_view(units).substr(from, to - from), last, line); break;
-        }
+        bool ok = true;
+        for (; nextBad != bad.end() && *nextBad < to; ++nextBad) ok = false;
+        std::u16string line = text.substr(from, to - from);
         trimBlanks(line);
         if (!isNote(line)) {
             if (!ok) file.badLines.push_back(number);
             else if (!line.empty()) file.lines.push_back(std::move(line));
         }
         from = to;
-        if (from < size && at(from) == u'\r') ++from;
-        if (from < size && at(from) == u'\n') ++from;
+        if (from < text.size() && text[from] == u'\r') ++from;
+        if (from < text.size() && text[from] == u'\n') ++from;
     }
     return file;
 }

@@ -67,8 +67,8 @@ struct CheckRules {
 // 敏感词, 错别字, 引号不成对 / 括号不成对, 半角标点, 重复的字, 段落过长.
 [[nodiscard]] std::u16string kindText(const CheckHit& hit);
 
-// A word list file as read: GBK, GB18030 or UTF-8 (with or without BOM) or UTF-16 with BOM, read as such.
-// Without a BOM, bytes that are UTF-8 but for a few damaged ones are still read as UTF-8.
+// A word list file as read: in the encoding detectEncoding (import_text.hpp) finds, GBK, GB18030, UTF-8 or
+// UTF-16. Without a BOM, bytes that are UTF-8 but for a few damaged ones are still read as UTF-8.
 // Blank lines and lines beginning with # are no terms. Bytes that begin no character are skipped with
 // their line, which is named in badLines (1-based); a file cut inside a character loses that character.
 struct ListFile {

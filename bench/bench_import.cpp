@@ -1,0 +1,121 @@
+// 导入TXT, measured: a GB18030 book of 5,000 chapters of 3,000 characters each (about 30 MB) decoded,
+// its encoding found, its headings found and every chapter's text cut out; and the decoding alone.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "app/writing/import_text.hpp"
+#include "bench/summary.hpp"
+#include "runtime/charsets.hpp"
+
+namespace {
+
+constexpr std::u16string_view kHan =
+    u"的一是了我不人在他有这个上们来到时大地为子中你说生国年着就那和要她出也得里后自以会家可下而过天去能对"
+    u"小多然于心学么之都好看起发当没成只如事把还用第样道想作种开美总从无情己面最女但现前些所同日手又行意动";
+constexpr std::u16string_view kEnds[] = {u"，", u"。", u"！", u"？", u"……", u"：“", u"”"};
+
+std::u16string chineseNumber(std::size_t n) {
+    static constexpr char16_t kDigits[] = u"零一二三四五六七八九";
+    static constexpr char16_t kUnits[] = {u'千', u'百', u'十', 0};
+    std::u16string out;
+    bool zero = false;
+    for (std::size_t k = 0, place = 1000; k < 4; ++k, place /= 10) {
+        const std::size_t d = n / place % 10;
+        if (d == 0) {
+            zero = !out.empty();
+            continue;
+        }
+        if (zero) out += u'零';
+        zero = false;
+        if (!(d == 1 && place == 10 && out.empty())) out += kDigits[d];
+        if (kUnits[k]) out += kUnits[k];
+    }
+    return out;
+}
+
+constexpr std::size_t kChapters = 5000, kCharacters = 3000;
+
+// Headings in Chinese numerals, a volume every 500 chapters, indented paragraphs, blank lines between.
+const std::string& book() {
+    static const std::string bytes = [] {
+        std::mt19937 random(11);
+        const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+        std::u16string t = u"书名：雨夜行\r\n作者：某人\r\n\r\n";
+        t.reserve(kChapters * (kCharacters + 200));
+        for (std::size_t c = 1; c <= kChapters; ++c) {
+            if (c % 500 == 1) t += u"第" + chineseNumber(c / 500 + 1) + u"卷 风起云涌\r\n\r\n";
+            t += u"第" + chineseNumber(c) + u"章 雨夜归人\r\n\r\n";
+            const std::size_t start = t.size();
+            while (t.size() - start < kCharacters) {
+                t += u"\u3000\u3000";
+                for (std::size_t n = 20 + pick(80); n > 0; --n) {
+                    t += kHan[pick(kHan.size())];
+                    if (pick(12) == 0) t += kEnds[pick(std::size(kEnds))];
+                }
+                t += u"。\r\n\r\n";
+            }
+        }
+        return rt::utf16ToStored(t);
+    }();
+    return bytes;
+}
+
+using bench::figures;
+using bench::msSince;
+
+void BM_ImportSplit5000(benchmark::State& state) {
+    const std::string& bytes = book();
+    double total = 0;
+    std::size_t runs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const core::EncodingGuess guess = core::detectEncoding(bytes);
+        const std::u16string text = core::decodeText(bytes, guess.encoding);
+        const auto chapters = core::splitChapters(text, core::SplitRules{});
+        std::size_t units = 0;
+        for (const core::FoundChapter& c : chapters) units += core::chapterText(text, c).size();
+        total += msSince(t0);
+        ++runs;
+        if (guess.encoding != core::TextEncoding::Gb18030 || chapters.size() != kChapters + 1) {
+            state.SkipWithError("the book did not split into its chapters");
+            return;
+        }
+        benchmark::DoNotOptimize(units);
+    }
+    figures()["import.split_5000_ms"] = total / static_cast<double>(runs);
+}
+BENCHMARK(BM_ImportSplit5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ImportDecode5000(benchmark::State& state) {
+    const std::string& bytes = book();
+    double total = 0;
+    std::size_t runs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::size_t bad = 0;
+        const std::u16string text = core::decodeText(bytes, core::TextEncoding::Gb18030, &bad);
+        total += msSince(t0);
+        ++runs;
+        if (bad != 0) {
+            state.SkipWithError("bytes that did not decode");
+            return;
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    figures()["import.decode_5000_ms"] = total / static_cast<double>(runs);
+}
+BENCHMARK(BM_ImportDecode5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& [name, ms] : figures()) bench::reportFigure(name, ms);
+    benchmark::Shutdown();
+    return 0;
+}
