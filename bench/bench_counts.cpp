@@ -96,9 +96,6 @@ BENCHMARK(BM_Calendar3Years)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [name, ms] : figures()) bench::reportFigure(name, ms);
-    benchmark::Shutdown();
+    bench::runAndReport(argc, argv);
     return 0;
 }

@@ -136,10 +136,7 @@ BENCHMARK(BM_Convert5000Utf8)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [name, ms] : figures()) bench::reportFigure(name, ms);
-    benchmark::Shutdown();
+    bench::runAndReport(argc, argv);
     std::error_code ec;
     fs::remove_all(workDir(), ec);
     return 0;

@@ -113,9 +113,6 @@ BENCHMARK(BM_ImportDecode5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [name, ms] : figures()) bench::reportFigure(name, ms);
-    benchmark::Shutdown();
+    bench::runAndReport(argc, argv);
     return 0;
 }

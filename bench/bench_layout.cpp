@@ -150,10 +150,7 @@ BENCHMARK(BM_LayoutBook5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [name, ms] : figures()) bench::reportFigure(name, ms);
-    benchmark::Shutdown();
+    bench::runAndReport(argc, argv);
     std::error_code ec;
     fs::remove_all(workDir(), ec);
     return 0;

@@ -2,6 +2,8 @@
 // Benchmarks report their headline figures as "name value" lines; `make bench` gathers them.
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,14 @@ inline std::map<std::string, double>& figures() {
 
 inline double msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The registered benchmarks run, then the figures they left in figures() reported.
+inline void runAndReport(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& [name, ms] : figures()) reportFigure(name, ms);
+    benchmark::Shutdown();
 }
 
 // A fresh folder under the temporary directory, made once per name for the whole run.
