@@ -568,6 +568,10 @@ bool ChapterStore::appendChapters(std::span<const std::pair<std::string, std::st
         }
         noteBlockCount();
 
+        // Room made now, so nothing after the rename can fail and part memory from the file; and before
+        // the pieces below point into the image.
+        image_.reserve(image_.size() + records.size());
+        slots_.reserve(first + count);
         const auto total = static_cast<std::uint32_t>(first + count);
         const auto bytes = [](const void* p, std::size_t n) { return std::string_view(static_cast<const char*>(p), n); };
         const std::string_view pieces[] = {
@@ -575,9 +579,6 @@ bool ChapterStore::appendChapters(std::span<const std::pair<std::string, std::st
             bytes(image_.data() + fmt::kRecordCountOffset + sizeof total,
                   image_.size() - fmt::kRecordCountOffset - sizeof total),
             bytes(records.data(), records.size())};
-        // Room made now, so nothing after the rename can fail and part memory from the file.
-        image_.reserve(image_.size() + records.size());
-        slots_.reserve(first + count);
         // Companion first: the new file must not reach the disk ahead of a value it names.
         if (!data_.sync() || !replaceMain([&](StoreFile& file) { return file.writeAt(0, pieces); })) {
             giveBack();
