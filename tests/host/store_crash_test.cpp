@@ -55,7 +55,7 @@ std::vector<std::pair<std::string, std::string>> imported(const Model& m, const 
     for (int i = 0; i < op.count; ++i) {
         const int id = first + i;
         chapters.emplace_back(i % 4 == 3 ? "" : chapterName(id, op.version),
-                              i % 3 == 1 ? "" : chapterText(id, op.version, op.length + 97 * i));
+                              i % 3 == 1 ? "" : chapterText(id, op.version, op.length + 97 * (i % 16)));
     }
     return chapters;
 }
