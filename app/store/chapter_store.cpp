@@ -568,7 +568,7 @@ bool ChapterStore::appendChapters(std::span<const std::pair<std::string, std::st
         }
         noteBlockCount();
 
-        // Room made now, so nothing after the rename can fail and part memory from the file; and before
+        // Room made now, so nothing after the rename can fail and leave memory unlike the file; and before
         // the pieces below point into the image.
         image_.reserve(image_.size() + records.size());
         slots_.reserve(first + count);

@@ -1579,7 +1579,6 @@ TEST(ChapterStoreImport, AFailedWriteLeavesTheOldBookAndItsSpaceIsTakenByTheNext
         ASSERT_TRUE(store.appendChapters(chapters));
         core::store_testing::setIoHook(nullptr);
         changes = gChanges;
-        store.GoFirst();  // lets go of nothing; the files are read below with the store still open
         mainAfter = readBytes(dir / "DATA.EDB");
         dataAfter = readBytes(dir / "DATA.edt");
     }
