@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -503,6 +504,93 @@ bool ChapterStore::AppendBlank() {
         cursor_ = index;
         return true;
     } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Records appended one by one could be caught halfway through an import; the whole main file in one
+// rename has no such middle, and the values it names are on the disk before it.
+bool ChapterStore::appendChapters(std::span<const std::pair<std::string, std::string>> chapters) {
+    if (!open_) return false;
+    if (chapters.empty()) return true;
+    const std::size_t first = slots_.size();
+    if (chapters.size() > fmt::kMaxRecords - first) return false;
+    std::vector<Slot> added;
+    // Memory must not keep blocks no record names; the file's free tail goes back too.
+    const auto giveBack = [&] {
+        try {
+            for (const Slot& slot : added) blocks_.release(slot.extents);
+            if (open_) (void)cutFreeTail();
+        } catch (const std::exception&) {
+            // Left held until the next Open, which finds them free.
+        }
+    };
+    try {
+        for (const auto& chapter : chapters)
+            if (chapter.second.size() > fmt::kMaxContentLength) return false;
+        if (!ensureBlockMap()) return false;
+        const std::size_t count = chapters.size();
+        std::vector<std::string> names(count);
+        added.resize(count);
+        // Every place is chosen first: a companion that would pass its largest size costs no write.
+        for (std::size_t k = 0; k < count; ++k) {
+            names[k] = normalName(chapters[k].first);
+            const std::string& content = chapters[k].second;
+            Slot& slot = added[k];
+            slot.nameLength = static_cast<std::uint16_t>(names[k].size());
+            slot.known = true;
+            slot.length = content.size();
+            slot.hash = fmt::contentHash(content);
+            // Nothing to keep: a blank record, as AppendBlank leaves one.
+            if (names[k].empty() && content.empty()) continue;
+            slot.extents = blocks_.allocate(names[k].size(), content.size(), 0, first + k + 1);
+            if (slot.extents.empty()) {
+                giveBack();
+                return false;
+            }
+            slot.storedLength = content.size();
+        }
+        std::vector<unsigned char> records(count * fmt::kRecordSize, 0);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Slot& slot = added[k];
+            const std::uint32_t ref = slot.extents.empty() ? 0 : slot.extents[0].first;
+            if (ref != 0) {
+                const fmt::ValueHeader header{slot.length, slot.hash, 0, slot.extents, names[k]};
+                if (!writeStream(slot.extents, fmt::encodeValueHeader(header), chapters[k].second)) {
+                    giveBack();
+                    return false;
+                }
+            }
+            unsigned char* record = records.data() + k * fmt::kRecordSize;
+            fmt::store32(record + fmt::kRefOffset, ref);
+            std::memcpy(record + fmt::kNameOffset, names[k].data(), names[k].size());
+            fmt::store32(record, fmt::recordCheck(ref, record + fmt::kNameOffset));
+        }
+        noteBlockCount();
+
+        // Room made now, so nothing after the rename can fail and leave memory unlike the file; and before
+        // the pieces below point into the image.
+        image_.reserve(image_.size() + records.size());
+        slots_.reserve(first + count);
+        const auto total = static_cast<std::uint32_t>(first + count);
+        const auto bytes = [](const void* p, std::size_t n) { return std::string_view(static_cast<const char*>(p), n); };
+        const std::string_view pieces[] = {
+            bytes(image_.data(), fmt::kRecordCountOffset), bytes(&total, sizeof total),
+            bytes(image_.data() + fmt::kRecordCountOffset + sizeof total,
+                  image_.size() - fmt::kRecordCountOffset - sizeof total),
+            bytes(records.data(), records.size())};
+        // Companion first: the new file must not reach the disk ahead of a value it names.
+        if (!data_.sync() || !replaceMain([&](StoreFile& file) { return file.writeAt(0, pieces); })) {
+            giveBack();
+            return false;
+        }
+        image_.insert(image_.end(), records.begin(), records.end());
+        fmt::store32(image_.data() + fmt::kRecordCountOffset, total);
+        slots_.insert(slots_.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        cursor_ = slots_.size() - 1;
+        return true;
+    } catch (const std::exception&) {
+        giveBack();
         return false;
     }
 }

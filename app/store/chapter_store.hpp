@@ -66,6 +66,12 @@ public:
     // character boundary. With the cursor on no record nothing is written and the result is false.
     [[nodiscard]] bool ModifyCurrent(std::initializer_list<std::pair<std::string_view, std::string_view>> fieldValues);
     [[nodiscard]] bool AppendBlank();
+    // Appends these (name, stored content bytes) chapters, all of them or none: a kill at any moment
+    // leaves the old book or every one of them. Names are cut as ModifyCurrent cuts them. The values go
+    // to the companion, which is synced, then the main file is replaced whole once. The cursor ends on
+    // the last new record. False, with the store as it was, when a write failed or the records would
+    // pass kMaxRecords (then nothing is written).
+    [[nodiscard]] bool appendChapters(std::span<const std::pair<std::string, std::string>> chapters);
     [[nodiscard]] bool DeleteCurrent();
     // Exchanges the live record under the cursor with the nearest live record before it (places -1) or
     // after it (places 1); deleted records between them stay where they are. The cursor follows the

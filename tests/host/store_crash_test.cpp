@@ -27,16 +27,17 @@ struct MRec {
 using Model = std::vector<MRec>;
 
 struct Op {
-    enum Kind { Modify, Append, Delete, Compact, Resave, Flush, Move } kind = Append;
+    enum Kind { Modify, Append, Delete, Compact, Resave, Flush, Move, AppendChapters } kind = Append;
     int record = 0;  // from 1
     int version = 0;
     std::size_t length = 0;
     bool rename = false;
     int places = 0;  // Move: -1 up, 1 down
+    int count = 0;   // AppendChapters: how many
 };
 
 const char* kindName(Op::Kind k) {
-    static const char* names[] = {"Modify", "Append", "Delete", "Compact", "Resave", "Flush", "Move"};
+    static const char* names[] = {"Modify", "Append", "Delete", "Compact", "Resave", "Flush", "Move", "AppendChapters"};
     return names[k];
 }
 
@@ -44,6 +45,19 @@ int nextId(const Model& m) {
     int id = 0;
     for (const MRec& r : m) id = std::max(id, r.id);
     return id + 1;
+}
+
+// An import of op.count chapters after the model's records: texts of varying length, some empty, some
+// names empty, now and then a chapter wholly blank.
+std::vector<std::pair<std::string, std::string>> imported(const Model& m, const Op& op) {
+    std::vector<std::pair<std::string, std::string>> chapters;
+    const int first = nextId(m);
+    for (int i = 0; i < op.count; ++i) {
+        const int id = first + i;
+        chapters.emplace_back(i % 4 == 3 ? "" : chapterName(id, op.version),
+                              i % 3 == 1 ? "" : chapterText(id, op.version, op.length + 97 * (i % 16)));
+    }
+    return chapters;
 }
 
 void applyOp(Model& m, const Op& op) {
@@ -63,6 +77,11 @@ void applyOp(Model& m, const Op& op) {
         do to += op.places;
         while (to >= 0 && to < static_cast<int>(m.size()) && m[to].deleted);
         std::swap(m[op.record - 1], m[to]);
+        break;
+    }
+    case Op::AppendChapters: {
+        int id = nextId(m);
+        for (auto& [name, content] : imported(m, op)) m.push_back({id++, std::move(name), std::move(content), false});
         break;
     }
     case Op::Resave:
@@ -88,6 +107,8 @@ bool run(ChapterStore& store, const Model& m, const Op& op) {
     }
     case Op::Flush: return store.flush();
     case Op::Move: return goTo(store, op.record) && store.moveCurrent(op.places) && store.RecordNumber() != op.record;
+    case Op::AppendChapters:
+        return store.appendChapters(imported(m, op)) && store.RecordNumber() == static_cast<int>(m.size()) + op.count;
     }
     return false;
 }
@@ -227,6 +248,7 @@ Script fixedScript() {
                                         {Op::Flush},
                                         {Op::Modify, 2, 6, 6000, true},
                                         {Op::Delete, 1},
+                                        {Op::AppendChapters, 0, 8, 2500, false, 0, 8},
                                         {Op::Append},
                                         {Op::Compact},
                                         {Op::Modify, 1, 7, 700, false},
@@ -404,6 +426,8 @@ Op nextOp(std::mt19937& rng, const Model& m, int version) {
         }
         if (!movable.empty()) return {Op::Move, movable[rng() % movable.size()], 0, 0, false, places};
     }
+    if (roll >= 84 && roll < 89 && n < 200)
+        return {Op::AppendChapters, 0, version, rng() % 4000, false, 0, 1 + static_cast<int>(rng() % 60)};
     if (roll < 88) return {Op::Flush};
     return {Op::Resave, anyRecord()};
 }
@@ -492,4 +516,88 @@ TEST(ChapterStoreCrash, SurvivesHundredsOfKillsAtRandomMoments) {
     RecordProperty("kills_during_compact", compactsHit);
     EXPECT_GE(kills, 200);
     EXPECT_GT(opsDone, kills) << "the children should get some work done between kills";
+}
+
+// A big import killed anywhere from its first write to well past its last: the old book or all of it.
+TEST(ChapterStoreCrash, ABigImportKilledAtAnyMomentLeavesTheOldBookOrAllOfIt) {
+    TempDir base;
+    Model model = startModel();
+    model[1].deleted = true;
+    ASSERT_FALSE(buildFrom(base.path(), model).empty());
+    {
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(base / "data.edb"));
+        ASSERT_TRUE(goTo(store, 2));
+        ASSERT_TRUE(store.DeleteCurrent());
+    }
+    const std::string baseMain = readBytes(base / "DATA.EDB"), baseData = readBytes(base / "DATA.edt");
+    const Op op{Op::AppendChapters, 0, 1, 1500, false, 0, 1200};
+    Model after = model;
+    applyOp(after, op);
+
+    // How long the import takes here, so the kills spread over all of it.
+    double micros = 0;
+    {
+        TempDir dir;
+        writeBytes(dir / "DATA.EDB", baseMain);
+        writeBytes(dir / "DATA.edt", baseData);
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(dir / "data.edb"));
+        const auto chapters = imported(model, op);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(store.appendChapters(chapters));
+        micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    std::mt19937 timing(99);
+    int landedAfter = 0, landedBefore = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        writeBytes(dir / "DATA.EDB", baseMain);
+        writeBytes(dir / "DATA.edt", baseData);
+        const fs::path path = dir / "data.edb";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            ChapterStore store;
+            if (!store.Open(path)) _exit(3);
+            const auto chapters = imported(model, op);
+            int stage = 0;
+            if (write(fds[1], &stage, sizeof stage) != sizeof stage) _exit(5);
+            if (!store.appendChapters(chapters)) _exit(4);
+            stage = 1;
+            if (write(fds[1], &stage, sizeof stage) != sizeof stage) _exit(5);
+            // Waits for the kill, which then always lands.
+            for (;;) pause();
+        }
+        ::close(fds[1]);
+        int stage = -1;
+        ASSERT_EQ(read(fds[0], &stage, sizeof stage), static_cast<ssize_t>(sizeof stage)) << "the child could not open the store";
+        const auto within = static_cast<unsigned>(std::max(1.0, 1.3 * micros));
+        std::this_thread::sleep_for(std::chrono::microseconds(timing() % within));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself with " << WEXITSTATUS(status);
+        bool finished = false;
+        while (read(fds[0], &stage, sizeof stage) == sizeof stage) finished = finished || stage == 1;
+        ::close(fds[0]);
+        bool wasAfter = false;
+        ASSERT_EQ(reopenAndCompare(path, view(model), view(after), &wasAfter), "");
+        if (finished) EXPECT_TRUE(wasAfter) << "an import reported done was lost";
+        (wasAfter ? landedAfter : landedBefore) += 1;
+        // The store takes the next change, in space the lost import may have left.
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(path));
+        ASSERT_TRUE(store.AppendBlank());
+        ASSERT_TRUE(store.ModifyCurrent({{contentFieldName(), chapterText(99, 1, 5000)}, {nameFieldName(), "N"}}));
+        EXPECT_EQ(store.checkIntegrity(), "");
+    }
+    RecordProperty("import_micros", static_cast<int>(micros));
+    RecordProperty("landed_before", landedBefore);
+    RecordProperty("landed_after", landedAfter);
 }

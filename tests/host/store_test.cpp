@@ -181,6 +181,8 @@ TEST(ChapterStoreCursor, EveryOperationIsSafeOnAStoreThatIsNotOpen) {
         EXPECT_EQ(store->ReadField(nameFieldName()), "");
         EXPECT_FALSE(store->ModifyCurrent({{contentFieldName(), "x"}}));
         EXPECT_FALSE(store->AppendBlank());
+        const std::pair<std::string, std::string> chapter{"n", "x"};
+        EXPECT_FALSE(store->appendChapters({&chapter, 1}));
         EXPECT_FALSE(store->DeleteCurrent());
         EXPECT_FALSE(store->Compact());
         EXPECT_FALSE(core::SeekLiveRecord(*store, 1));
@@ -1408,4 +1410,281 @@ TEST(ChapterStoreMove, AFailedWriteLeavesTheOldOrderInTheStoreAndOnDisk) {
         EXPECT_EQ(walk(store), start);
         EXPECT_FALSE(fs::exists(dir / "DATA.EDB.new"));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Appending an imported book
+
+namespace {
+
+using Chapters = std::vector<std::pair<std::string, std::string>>;
+
+// What a TXT import hands over: names cut and uncut, texts long and empty, one chapter wholly blank.
+Chapters importedChapters() {
+    std::string allHan;
+    while (allHan.size() < 600) allHan += rt::gbk(u8"章");
+    return {{chapterName(11, 0), chapterText(11, 0, 3000)},
+            {"x" + allHan, chapterText(12, 0, 100)},
+            {std::string("ab\0cd", 5), ""},
+            {"", ""},
+            {"", chapterText(15, 0, 20000)},
+            {std::string(700, 'y'), "z"},
+            {chapterName(17, 0), chapterText(17, 0, 600)}};
+}
+
+// The same as the store gives them back.
+std::vector<Rec> importedRecords() {
+    std::string allHan;
+    while (allHan.size() < 600) allHan += rt::gbk(u8"章");
+    return {{chapterName(11, 0), chapterText(11, 0, 3000), false},
+            {("x" + allHan).substr(0, 511), chapterText(12, 0, 100), false},
+            {"ab", "", false},
+            {"", "", false},
+            {"", chapterText(15, 0, 20000), false},
+            {std::string(512, 'y'), "z", false},
+            {chapterName(17, 0), chapterText(17, 0, 600), false}};
+}
+
+// Live, deleted and blank records, and a hole in the companion where a long text was shortened, so
+// new values go into free space inside the file as well as past its end.
+fs::path storeWithHoles(const fs::path& dir) {
+    const fs::path path = buildStore(dir, {{"A", chapterText(1, 0, 20000), false},
+                                           {"B", chapterText(2, 0, 300), true},
+                                           {"C", "", false},
+                                           {"D", chapterText(4, 0, 5000), false}});
+    ChapterStore store;
+    EXPECT_TRUE(store.Open(path));
+    EXPECT_TRUE(goTo(store, 1));
+    EXPECT_TRUE(store.ModifyCurrent({{contentFieldName(), chapterText(1, 1, 100)}}));
+    return path;
+}
+
+std::vector<Rec> joined(std::vector<Rec> a, const std::vector<Rec>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+TEST(ChapterStoreImport, EveryChapterFollowsTheRecordsAlreadyThere) {
+    struct Case {
+        const char* label;
+        std::function<fs::path(const fs::path&)> build;
+    };
+    const Case cases[] = {
+        {"an empty store", [](const fs::path& dir) { return buildStore(dir, {}); }},
+        {"the installed pair", [](const fs::path& dir) { return installShipped(dir); }},
+        {"live, deleted and blank records and free space", storeWithHoles},
+    };
+    const Chapters chapters = importedChapters();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const fs::path path = c.build(dir.path());
+        std::vector<Rec> before;
+        {
+            ChapterStore store;
+            ASSERT_TRUE(store.Open(path));
+            before = walk(store);
+            // The text just read stays with its record.
+            ASSERT_TRUE(goTo(store, 1) || before.empty());
+            (void)store.ReadField(contentFieldName());
+            ASSERT_TRUE(store.appendChapters(chapters));
+            EXPECT_EQ(store.RecordNumber(), static_cast<int>(before.size() + chapters.size()));
+            EXPECT_EQ(store.ReadField(nameFieldName()), chapterName(17, 0));
+            EXPECT_EQ(walk(store), joined(before, importedRecords()));
+            EXPECT_EQ(store.checkIntegrity(), "");
+        }
+        std::vector<Rec> expected = joined(before, importedRecords());
+        {
+            ChapterStore store;
+            ASSERT_TRUE(store.Open(path));
+            EXPECT_EQ(walk(store), expected);
+            EXPECT_EQ(store.checkIntegrity(), "");
+            // Imported chapters are chapters like any other: saved, moved, compacted away.
+            ASSERT_TRUE(goTo(store, static_cast<int>(before.size()) + 2));
+            ASSERT_TRUE(store.ModifyCurrent({{contentFieldName(), "edited"}}));
+            ASSERT_TRUE(store.moveCurrent(-1));
+            ASSERT_TRUE(store.Compact());
+        }
+        expected[before.size() + 1].content = "edited";
+        std::swap(expected[before.size()], expected[before.size() + 1]);
+        std::erase_if(expected, [](const Rec& r) { return r.deleted; });
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(path));
+        EXPECT_EQ(walk(store), expected);
+        EXPECT_EQ(store.checkIntegrity(), "");
+        EXPECT_FALSE(fs::exists(dir / "DATA.EDB.new"));
+    }
+}
+
+TEST(ChapterStoreImport, NothingIsWrittenWhenTheRecordsWouldPassTheirLimit) {
+    TempDir dir;
+    const fs::path path = storeWithHoles(dir.path());
+    const std::string mainBefore = readBytes(dir / "DATA.EDB"), dataBefore = readBytes(dir / "DATA.edt");
+    ChapterStore store;
+    ASSERT_TRUE(store.Open(path));
+    const std::vector<Rec> before = walk(store);
+    ASSERT_TRUE(goTo(store, 2));
+    Chapters tooMany(fmt::kMaxRecords - before.size() + 1, {"n", "x"});
+    EXPECT_FALSE(store.appendChapters(tooMany));
+    EXPECT_EQ(store.RecordNumber(), 2);
+    EXPECT_EQ(walk(store), before);
+    EXPECT_TRUE(readBytes(dir / "DATA.EDB") == mainBefore) << "a refused import wrote the main file";
+    EXPECT_TRUE(readBytes(dir / "DATA.edt") == dataBefore) << "a refused import wrote the companion";
+    // An empty import is no change at all.
+    ASSERT_TRUE(goTo(store, 2));
+    EXPECT_TRUE(store.appendChapters({}));
+    EXPECT_EQ(store.RecordNumber(), 2);
+    EXPECT_TRUE(readBytes(dir / "DATA.EDB") == mainBefore);
+}
+
+namespace {
+
+struct Change {
+    core::store_testing::IoKind kind;
+    std::uint64_t offset;
+    std::size_t size;
+};
+std::vector<Change> gChanges;
+int gFailAt = -1;
+bool gFailTorn = false;
+std::size_t logChanges(core::store_testing::IoKind kind, std::uint64_t offset, std::size_t size) {
+    const int call = static_cast<int>(gChanges.size());
+    gChanges.push_back({kind, offset, size});
+    if (call != gFailAt) return size;
+    return gFailTorn ? size / 2 : 0;
+}
+
+}  // namespace
+
+TEST(ChapterStoreImport, AFailedWriteLeavesTheOldBookAndItsSpaceIsTakenByTheNextTry) {
+    using core::store_testing::IoKind;
+    const Chapters chapters = importedChapters();
+    // The pair as a successful import leaves it, and the changes that import makes.
+    TempDir base;
+    const fs::path basePath = storeWithHoles(base.path());
+    const std::string mainBefore = readBytes(base / "DATA.EDB"), dataBefore = readBytes(base / "DATA.edt");
+    std::string mainAfter, dataAfter;
+    std::vector<Change> changes;
+    {
+        TempDir dir;
+        writeBytes(dir / "DATA.EDB", mainBefore);
+        writeBytes(dir / "DATA.edt", dataBefore);
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(dir / "data.edb"));
+        gChanges.clear();
+        gFailAt = -1;
+        core::store_testing::setIoHook(logChanges);
+        ASSERT_TRUE(store.appendChapters(chapters));
+        core::store_testing::setIoHook(nullptr);
+        changes = gChanges;
+        mainAfter = readBytes(dir / "DATA.EDB");
+        dataAfter = readBytes(dir / "DATA.edt");
+    }
+    auto find = [&](auto pred, bool last = false) {
+        int found = -1;
+        for (int i = 0; i < static_cast<int>(changes.size()); ++i)
+            if (pred(changes[i]) && (found < 0 || last)) found = i;
+        return found;
+    };
+    const auto valueWrite = [](const Change& c) { return c.kind == IoKind::Write && c.offset >= fmt::kBlockSize; };
+    struct Case {
+        const char* label;
+        int call;
+    };
+    const Case cases[] = {
+        {"the first value", find(valueWrite)},
+        {"the last value", find(valueWrite, true)},
+        {"syncing the companion", find([](const Change& c) { return c.kind == IoKind::Sync; })},
+        {"the new main file", find([](const Change& c) { return c.kind == IoKind::Write && c.offset == 0; })},
+        {"syncing the new main file", find([](const Change& c) { return c.kind == IoKind::Sync; }, true)},
+        {"putting it in place", find([](const Change& c) { return c.kind == IoKind::Replace; })},
+    };
+    const std::vector<Rec> before = [&] {
+        ChapterStore store;
+        EXPECT_TRUE(store.Open(basePath));
+        return walk(store);
+    }();
+    for (const Case& c : cases)
+        for (bool torn : {false, true})
+            for (bool reopen : {false, true}) {
+                SCOPED_TRACE(std::string(c.label) + (torn ? ", torn" : ", refused") + (reopen ? ", reopened" : ""));
+                ASSERT_GE(c.call, 0);
+                TempDir dir;
+                writeBytes(dir / "DATA.EDB", mainBefore);
+                writeBytes(dir / "DATA.edt", dataBefore);
+                const fs::path path = dir / "data.edb";
+                {
+                    ChapterStore store;
+                    ASSERT_TRUE(store.Open(path));
+                    ASSERT_TRUE(goTo(store, 2));
+                    gChanges.clear();
+                    gFailAt = c.call;
+                    gFailTorn = torn;
+                    core::store_testing::setIoHook(logChanges);
+                    const bool appended = store.appendChapters(chapters);
+                    core::store_testing::setIoHook(nullptr);
+                    EXPECT_FALSE(appended);
+                    EXPECT_EQ(store.RecordNumber(), 2);
+                    EXPECT_EQ(walk(store), before);
+                    EXPECT_EQ(store.checkIntegrity(), "");
+                    EXPECT_FALSE(fs::exists(dir / "DATA.EDB.new"));
+                    if (!reopen) ASSERT_TRUE(store.appendChapters(chapters));
+                }
+                if (reopen) {
+                    ChapterStore store;
+                    ASSERT_TRUE(store.Open(path));
+                    EXPECT_EQ(walk(store), before);
+                    EXPECT_EQ(store.checkIntegrity(), "");
+                    ASSERT_TRUE(store.appendChapters(chapters));
+                }
+                // Every block the failed try took is free again, in memory and by a reopen, so the
+                // next try lays the values out exactly where an import that never failed does.
+                EXPECT_TRUE(readBytes(dir / "DATA.edt") == dataAfter) << "the companion differs from one never failed";
+                EXPECT_TRUE(readBytes(dir / "DATA.EDB") == mainAfter) << "the main file differs from one never failed";
+                ChapterStore store;
+                ASSERT_TRUE(store.Open(path));
+                EXPECT_EQ(walk(store), joined(before, importedRecords()));
+                EXPECT_EQ(store.checkIntegrity(), "");
+            }
+}
+
+TEST(ChapterStoreImport, ThousandsOfChaptersCostTwoSyncsAndOneWriteEach) {
+    TempDir dir;
+    const fs::path path = buildStore(dir.path(), {{"A", "alpha", false}});
+    constexpr int kChapters = 5000;
+    Chapters chapters;
+    chapters.reserve(kChapters);
+    // 3,000 two-byte characters a chapter, some 30 MB in all.
+    for (int i = 0; i < kChapters; ++i) chapters.emplace_back(chapterName(i, 0), chapterText(i, 0, 6000));
+    {
+        ChapterStore store;
+        ASSERT_TRUE(store.Open(path));
+        gChanges.clear();
+        gFailAt = -1;
+        core::store_testing::setIoHook(logChanges);
+        ASSERT_TRUE(store.appendChapters(chapters));
+        core::store_testing::setIoHook(nullptr);
+        EXPECT_EQ(store.RecordNumber(), kChapters + 1);
+    }
+    int syncs = 0, replaces = 0, writes = 0;
+    for (const Change& c : gChanges) {
+        syncs += c.kind == core::store_testing::IoKind::Sync;
+        replaces += c.kind == core::store_testing::IoKind::Replace;
+        writes += c.kind == core::store_testing::IoKind::Write;
+    }
+    EXPECT_EQ(syncs, 2) << "the companion, then the new main file";
+    EXPECT_EQ(replaces, 1);
+    EXPECT_LE(writes, kChapters + 2) << "one per value, the block count and the main file";
+    ChapterStore store;
+    ASSERT_TRUE(store.Open(path));
+    EXPECT_EQ(store.checkIntegrity(), "");
+    for (int n : {1, 2, 2500, kChapters + 1}) {
+        ASSERT_TRUE(goTo(store, n));
+        const Rec want = n == 1 ? Rec{"A", "alpha", false} : Rec{chapterName(n - 2, 0), chapterText(n - 2, 0, 6000), false};
+        EXPECT_EQ((Rec{store.ReadField(nameFieldName()), store.ReadField(contentFieldName()), store.IsDeleted()}), want);
+    }
+    store.Skip(1);
+    EXPECT_TRUE(store.IsPastEnd());
 }
