@@ -71,20 +71,43 @@ void fillSpan(rt::Window& w, int shown, int count) {
     w.control(u8"结束章").setText(number(std::max(count, 1)));
 }
 
-// Moves the store's cursor onto list item `item` (0-based); false past the end.
-bool seekItem(core::ChapterStore& store, int item) {
-    store.GoFirst();
-    for (int live = 0; !store.IsPastEnd(); store.Skip(1)) {
-        if (store.IsDeleted()) continue;
-        if (live++ == item) return true;
-    }
-    return false;
-}
-
 // The next live record after the cursor's.
 void skipToNextLive(core::ChapterStore& store) {
     store.Skip(1);
     while (!store.IsPastEnd() && store.IsDeleted()) store.Skip(1);
+}
+
+// Both of the author's lists as they are now; what reading them found is added to `note` when given.
+core::WordLists readWordLists(const PublishFiles& files, std::string* note) {
+    core::WordLists lists;
+    std::string said;
+    auto read = [&](const std::filesystem::path& file, std::u8string_view shown, auto take) {
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) return;
+        const auto bytes = rt::readFileChecked(file);
+        if (!bytes) {
+            said += rt::gbk(u8"“") + rt::gbk(shown) + rt::gbk(u8"”读不出来，这次没有用它。");
+            return;
+        }
+        const core::ListFile f = core::readListFile(*bytes);
+        take(f);
+        if (!f.badLines.empty()) {
+            said += rt::gbk(u8"“") + rt::gbk(shown) + rt::gbk(u8"”第 ") + number(static_cast<long long>(f.badLines.front())) +
+                    rt::gbk(u8" 行有无法识别的字节，已跳过。");
+        }
+    };
+    read(files.sensitive, u8"敏感词.txt", [&](const core::ListFile& f) { lists.sensitive = core::sensitiveTerms(f); });
+    read(files.typos, u8"错别字.txt", [&](const core::ListFile& f) {
+        std::vector<std::size_t> lonely;
+        lists.typos = core::typoPairs(f, &lonely);
+        if (!lonely.empty()) {
+            said += rt::gbk(u8"“错别字.txt”中有 ") + number(static_cast<long long>(lonely.size())) +
+                    rt::gbk(u8" 行只有一个词，没有用上（每行写错字和正字，中间空一格）。");
+        }
+    });
+    if (lists.sensitive.empty() && lists.typos.empty()) said += rt::gbk(u8"词表是空的：点“敏感词表…”“错别字表…”加入要查的词。");
+    if (note) *note += said;
+    return lists;
 }
 
 std::vector<std::string> itemTexts(rt::Control& list) {
@@ -172,9 +195,18 @@ void LayoutDialog::rulesChanged() {
     if (!run_.running) preview();
 }
 
+// Typing or another chapter chosen in the writing window meanwhile: the preview is redone when the author
+// comes back to the dialog, not at every key.
+LRESULT LayoutDialog::handleMessage(UINT msg, WPARAM wp, LPARAM, bool& handled) {
+    if (msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE && !run_.running && previewOf_ != host_.editorText()) preview();
+    handled = false;
+    return 0;
+}
+
 // The chapter on screen against what the rules would make of it, before anything changes.
 void LayoutDialog::preview() {
     const std::string& before = host_.editorText();
+    previewOf_ = before;
     const std::string after = stored(core::layoutText(rt::storedToUtf16(before), settings_.layout));
     if (after == before) {
         control(u8"预览").setRuns(u"当前章节已经符合这些规则，不需要改动。", {});
@@ -256,7 +288,7 @@ void LayoutDialog::runSlice() {
             }
             positioned = false;
         } else {
-            if (!positioned && !seekItem(store, run_.next)) {
+            if (!positioned && !core::SeekLiveRecord(store, run_.next + 1)) {
                 run_.stop = rt::gbk(u8"章节数据库里找不到第 ") + number(run_.next + 1) + rt::gbk(u8" 章，已停止。");
                 break;
             }
@@ -398,33 +430,7 @@ void CheckWindow::checkSpan(ChapterSpan span) {
 // The lists are read at every check, so what the author added in Notepad a moment ago counts.
 bool CheckWindow::loadLists() {
     listNote_.clear();
-    core::WordLists lists;
-    auto read = [&](const std::filesystem::path& file, std::u8string_view shown, auto take) {
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec)) return;
-        const auto bytes = rt::readFileChecked(file);
-        if (!bytes) {
-            listNote_ += rt::gbk(u8"“") + rt::gbk(shown) + rt::gbk(u8"”读不出来，这次没有用它。");
-            return;
-        }
-        const core::ListFile f = core::readListFile(*bytes);
-        take(f);
-        if (!f.badLines.empty()) {
-            listNote_ += rt::gbk(u8"“") + rt::gbk(shown) + rt::gbk(u8"”第 ") + number(static_cast<long long>(f.badLines.front())) +
-                         rt::gbk(u8" 行有无法识别的字节，已跳过。");
-        }
-    };
-    read(files_.sensitive, u8"敏感词.txt", [&](const core::ListFile& f) { lists.sensitive = core::sensitiveTerms(f); });
-    read(files_.typos, u8"错别字.txt", [&](const core::ListFile& f) {
-        std::vector<std::size_t> lonely;
-        lists.typos = core::typoPairs(f, &lonely);
-        if (!lonely.empty()) {
-            listNote_ += rt::gbk(u8"“错别字.txt”中有 ") + number(static_cast<long long>(lonely.size())) +
-                         rt::gbk(u8" 行只有一个词，没有用上（每行写错字和正字，中间空一格）。");
-        }
-    });
-    if (lists.sensitive.empty() && lists.typos.empty()) listNote_ += rt::gbk(u8"词表是空的：点“敏感词表…”“错别字表…”加入要查的词。");
-    matcher_ = core::WordMatcher(lists);
+    matcher_ = core::WordMatcher(readWordLists(files_, &listNote_));
     return true;
 }
 
@@ -470,7 +476,7 @@ void CheckWindow::slice() {
             text = rt::storedToUtf16(host_.editorText());
             positioned = false;
         } else {
-            if (!positioned && !seekItem(store, run_.next)) {
+            if (!positioned && !core::SeekLiveRecord(store, run_.next + 1)) {
                 ended = true;  // fewer records than items: nothing more to read
                 break;
             }
@@ -709,12 +715,7 @@ std::function<std::size_t(std::string_view)> PublishTools::hitCounter() {
     };
     auto counter = std::make_shared<Counter>(Counter{files_, settings_.check, std::nullopt});
     return [counter](std::string_view text) {
-        if (!counter->matcher) {
-            core::WordLists lists;
-            if (auto bytes = rt::readFileChecked(counter->files.sensitive)) lists.sensitive = core::sensitiveTerms(core::readListFile(*bytes));
-            if (auto bytes = rt::readFileChecked(counter->files.typos)) lists.typos = core::typoPairs(core::readListFile(*bytes));
-            counter->matcher.emplace(lists);
-        }
+        if (!counter->matcher) counter->matcher.emplace(readWordLists(counter->files, nullptr));
         return core::checkChapter(rt::storedToUtf16(text), *counter->matcher, counter->rules).size();
     };
 }

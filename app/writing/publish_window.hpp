@@ -50,6 +50,9 @@ public:
     LayoutDialog(PublishHost& host, Context& app, core::PublishSettings& settings, std::function<void()> saveSettings);
     [[nodiscard]] bool running() const { return run_.running; }
 
+protected:
+    LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+
 private:
     void created();
     void destroying();
@@ -80,6 +83,7 @@ private:
     std::function<void()> saveSettings_;
     Run run_;
     bool showing_ = false;  // the controls being set from the settings: their events change nothing
+    std::string previewOf_;  // the editor's text the preview was made from
 };
 
 // 发布检查: the hits of the chapters chosen, a row each; a row opens its chapter with the hit selected.

@@ -140,6 +140,23 @@ TEST_F(PublishTest, TheRulesChosenAreRememberedInTheSettingsFileAndUsedNextTime)
     EXPECT_EQ(SendMessageW(again.control(u8"引号_直角").hwnd(), BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 
+TEST_F(PublishTest, ThePreviewFollowsTheChapterOnScreenWhenTheAuthorComesBackToTheDialog) {
+    seed({ch(u8"一", u8"他来了."), ch(u8"二", u8"雨停了...")});
+    open();
+    auto& dialog = layout();
+    EXPECT_NE(textIn(dialog, u8"预览").find(L"他来了"), std::wstring::npos);
+    // Another chapter chosen in the writing window while the dialog stays open.
+    choose(1);
+    SendMessageW(dialog.hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
+    const std::wstring preview = textIn(dialog, u8"预览");
+    EXPECT_NE(preview.find(L"雨停了"), std::wstring::npos) << preview;
+    EXPECT_EQ(preview.find(L"他来了"), std::wstring::npos) << preview;
+    // 应用 lays out the chapter the preview shows.
+    clickIn(dialog, u8"应用");
+    EXPECT_EQ(text(u8"内容"), L"    雨停了……");
+    EXPECT_EQ(liveRecords()[0].text, gbk(u8"他来了."));
+}
+
 TEST_F(PublishTest, AWholeBookRunStoppedHalfWayLeavesEveryChapterWholeEitherWayAndSaysWhatWasDone) {
     std::vector<Chapter> book;
     std::string body;
@@ -307,6 +324,32 @@ TEST_F(PublishTest, F7ChecksTheChapterOnScreenAndTheBookAndARowOpensItsChapterWi
     ASSERT_TRUE(pumpUntil([&] { return win.rows().size() == 1; }, 5000)) << textIn(win, u8"状态");
     EXPECT_EQ(win.rows()[0].chapter, 1);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(PublishTest, ABookCheckCancelledHalfWayShowsWhatItFoundAndSaysHowFarItGot) {
+    std::vector<Chapter> book;
+    // One hit a chapter, so no count of rows is cut by the list's limit.
+    std::string body = gbk(u8"他以经走了。\r\n");
+    for (int i = 0; i < 60; ++i) body += gbk(u8"天色已晚，雨还没有停下来的意思。\r\n");
+    for (int i = 1; i <= 1500; ++i) book.push_back({gbk(u8"第") + std::to_string(i) + gbk(u8"章"), body});
+    seed(book);
+    writeList(L"错别字.txt", u8"以经 已经\r\n");
+    open();
+    tools().openCheck(app::ChapterSpan{0, 1499});
+    auto& win = *check();
+    ASSERT_TRUE(win.running()) << "the first slice did the whole book: make the book bigger";
+    EXPECT_EQ(textIn(win, u8"检查"), L"取消");
+    clickIn(win, u8"检查");
+    EXPECT_FALSE(win.running());
+    EXPECT_EQ(textIn(win, u8"检查"), L"检查");
+    const std::wstring said = textIn(win, u8"状态");
+    EXPECT_EQ(said.rfind(L"已取消，只查了 ", 0), 0u) << said;
+    ASSERT_FALSE(win.rows().empty());
+    // Every chapter it got to, and none past it.
+    const int reached = win.rows().back().chapter + 1;
+    EXPECT_EQ(win.rows().size(), static_cast<std::size_t>(reached));
+    EXPECT_NE(said.find(L"只查了 " + std::to_wstring(reached) + L" 章"), std::wstring::npos) << said;
+    EXPECT_LT(reached, 1500);
 }
 
 TEST_F(PublishTest, ARowWhoseChapterWasMovedOrWhoseHitWasFixedIsNotOpenedBlindly) {
