@@ -149,19 +149,7 @@ journey() {
       GB18030) drive click 导出全书 GB18030 ;;
       UTF-8) drive click 导出全书 'UTF-8（带 BOM）' ;;
     esac
-    drive click 导出全书 导出 &
-    clicker=$!
-    check "导出 asks where ($encoding)" drive wait 另存为 20000 || return 1
-    # The proposed name comes selected in the name box: typed over, and Enter saves into 小说大纲.
-    check "the save dialog takes the real keys ($encoding)" keys_go_to 另存为 || return 1
-    xdotool type -- "book-$encoding.txt"
-    xdotool key Return
-    check "the file is written ($encoding)" until_ok 20 test -s "$file" || return 1
-    check "a box tells where the file went ($encoding)" until_ok 20 drive contains '信息：' 已导出到 || return 1
-    check "the box takes the real keys ($encoding)" keys_go_to '信息：' || return 1
-    xdotool key Return
-    check "the box is answered and 导出全书 closes ($encoding)" drive gone 导出全书 20000 || return 1
-    wait "$clicker"
+    export_book "$file" "$encoding" || return 1
     check "the $encoding export holds the chapters in list order, byte for byte" cmp "$file" "$work/expected-$encoding"
   done
 

@@ -64,3 +64,22 @@ list_menu() {
   xdotool key --delay 80 $(printf 'Down %.0s' $(seq "$4")) Return
   until_ok 10 eval '! menu_shown'
 }
+
+# export_book FILE WHAT: 导出全书 (open, its choices made) exports into FILE (in 小说大纲) through the save
+# dialog answered with real keys, and the box saying where it went is answered; WHAT names the checks.
+export_book() {
+  local file=$1 what=$2 clicker
+  drive click 导出全书 导出 &
+  clicker=$!
+  check "导出 asks where ($what)" drive wait 另存为 20000 || return 1
+  # The proposed name comes selected in the name box: typed over, and Enter saves into 小说大纲.
+  check "the save dialog takes the real keys ($what)" keys_go_to 另存为 || return 1
+  xdotool type -- "$(basename "$file")"
+  xdotool key Return
+  check "the file is written ($what)" until_ok 20 test -s "$file" || return 1
+  check "a box tells where the file went ($what)" until_ok 20 drive contains '信息：' 已导出到 || return 1
+  check "the box takes the real keys ($what)" keys_go_to '信息：' || return 1
+  xdotool key Return
+  check "the box is answered and 导出全书 closes ($what)" drive gone 导出全书 20000 || return 1
+  wait "$clicker"
+}

@@ -78,22 +78,11 @@ journey() {
   check "Ctrl+E opens 导出全书 ($at)" drive wait 导出全书 20000 || return 1
   check "it says nothing is left to check ($at)" until_ok 10 drive contains 导出全书 '发布检查：没有查到问题'
   file=$dir/小说大纲/book.txt
-  drive click 导出全书 导出 &
-  local clicker=$!
-  check "导出 asks where ($at)" drive wait 另存为 20000 || return 1
-  check "the save dialog takes the real keys ($at)" keys_go_to 另存为 || return 1
-  xdotool type -- "book.txt"
-  xdotool key Return
-  check "the file is written ($at)" until_ok 20 test -s "$file" || return 1
-  check "a box tells where the file went ($at)" until_ok 20 drive contains '信息：' 已导出到 || return 1
-  check "the box takes the real keys ($at)" keys_go_to '信息：' || return 1
-  xdotool key Return
-  check "the box is answered and 导出全书 closes ($at)" drive gone 导出全书 20000 || return 1
-  wait "$clicker"
+  export_book "$file" "$at" || return 1
   check "the export holds the chapter laid out and fixed, byte for byte ($at)" cmp "$file" "$work/expected"
 
   drive click $writing 关闭 &
-  clicker=$!
+  local clicker=$!
   check "关闭 confirms the backup ($at)" drive wait '信息：' 20000 || return 1
   drive click '信息：' 确定
   wait "$clicker"
