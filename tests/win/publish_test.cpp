@@ -214,6 +214,24 @@ TEST_F(PublishTest, ABookRunWhileTheAuthorTypesKeepsTheTypingAndFormatsTheChapte
     EXPECT_NE(textIn(dialog, u8"状态").find(L"排版完成"), std::wstring::npos) << textIn(dialog, u8"状态");
 }
 
+TEST_F(PublishTest, ABookRunLeavesAChapterWhoseBytesAreNoTextAsItIsAndNamesIt) {
+    // Written by another program: a lead byte with no character after it.
+    const std::string broken = gbk(u8"她走了.") + "\x81\x20" + gbk(u8"雨停了.");
+    seed({ch(u8"一", u8"他来了."), {gbk(u8"二 坏了"), broken}, ch(u8"三", u8"天亮了.")});
+    open();
+    auto& dialog = layout();
+    clickIn(dialog, u8"范围_全书");
+    clickIn(dialog, u8"应用");
+    ASSERT_TRUE(pumpUntil([&] { return !dialog.running(); }));
+    const auto records = liveRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1].text, broken) << "not one byte of it changed";
+    EXPECT_EQ(records[2].text, gbk(u8"天亮了。"));
+    EXPECT_TRUE(versions(1).empty());
+    const std::wstring said = textIn(dialog, u8"状态");
+    EXPECT_NE(said.find(L"1 章无法读成文字，没有动：二 坏了"), std::wstring::npos) << said;
+}
+
 TEST_F(PublishTest, ABookRunStopsBeforeAChapterWhoseVersionTheHistoryCannotTake) {
     seed({ch(u8"一", u8"他来了."), ch(u8"二", u8"她走了.")});
     open();
