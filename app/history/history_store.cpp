@@ -124,6 +124,7 @@ std::string reasonText(VersionReason reason) {
     case VersionReason::BeforeRestore: return "恢复之前";
     case VersionReason::BeforeBulk: return "批量修改之前";
     case VersionReason::BeforeEditing: return "改动之前";
+    case VersionReason::Imported: return "导入";
     }
     return "";
 }
@@ -486,6 +487,59 @@ bool HistoryStore::chapterAppended(std::int64_t now) {
     order_.push_back(nextChapter_++);
     orderNames_.resize(order_.size());
     return writeOrder(now);
+}
+
+bool HistoryStore::chaptersAppended(std::span<const NewChapter> chapters, VersionReason reason, std::int64_t now) {
+    if (!open_) return false;
+    for (const NewChapter& c : chapters)
+        if (c.text.size() > UINT32_MAX) return false;
+    const auto oldOrder = order_;
+    const auto oldNames = orderNames_;
+    const std::uint64_t firstId = nextChapter_;
+    orderNames_.resize(order_.size());
+    for (const NewChapter& c : chapters) {
+        order_.push_back(nextChapter_++);
+        orderNames_.emplace_back(c.name.substr(0, UINT16_MAX));
+    }
+    std::string bytes = orderRecord(now);
+    std::error_code ec;
+    const std::uint64_t size = fs::exists(writing_, ec) ? fs::file_size(writing_, ec) : 0;
+    std::uint64_t at = (size == 0 ? 16 : size) + bytes.size();
+    std::vector<Entry> made;
+    made.reserve(chapters.size());
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        Entry e;
+        e.info.seq = nextSeq_ + i;
+        e.info.chapter = firstId + i;
+        e.info.time = now;
+        e.info.reason = reason;
+        e.info.name = std::string(chapters[i].name.substr(0, UINT16_MAX));
+        e.info.count = chapters[i].count;
+        e.info.place = static_cast<std::uint32_t>(oldOrder.size() + i);
+        e.textLength = static_cast<std::uint32_t>(chapters[i].text.size());
+        e.textCheck = checksum(chapters[i].text);
+        std::string data;
+        encode(e, chapters[i].text, nullptr, 0, kLongestChain, data);
+        e.file = writing_;
+        e.offset = at;
+        const std::string rec = versionRecord(e, data);
+        at += rec.size();
+        bytes += rec;
+        made.push_back(std::move(e));
+    }
+    if (!append(bytes)) {
+        order_ = oldOrder;
+        orderNames_ = oldNames;
+        nextChapter_ = firstId;
+        return false;
+    }
+    orderTime_ = now;
+    for (Entry& e : made) {
+        chapters_[e.info.chapter].versions.push_back(e.info.seq);
+        entries_[e.info.seq] = std::move(e);
+    }
+    nextSeq_ += chapters.size();
+    return true;
 }
 
 bool HistoryStore::chapterDeleted(std::size_t place, std::string_view name, std::string_view text,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ enum class VersionReason : std::uint8_t {
     BeforeRestore = 7,  // the text a restore put aside
     BeforeBulk = 8,     // before any other tool that changes text in bulk
     BeforeEditing = 9,  // the text as it stood when the author began changing it
+    Imported = 10,      // the text a chapter came in with from a TXT book
 };
 // Kept through every thinning: named by hand or taken before a bulk change.
 [[nodiscard]] bool alwaysKept(VersionReason reason);
@@ -78,6 +80,14 @@ public:
 
     // Changes of the book, noted as they happen (the chapter store changed first).
     bool chapterAppended(std::int64_t now);
+    // Chapters appended together (an import), each with its first version, in one write at the end of the
+    // file: a kill leaves the history as it was or cut off where reading stops (matchChapters then follows
+    // the store). False, with nothing noted, when it could not be written.
+    struct NewChapter {
+        std::string_view name, text;
+        std::uint32_t count = 0;
+    };
+    bool chaptersAppended(std::span<const NewChapter> chapters, VersionReason reason, std::int64_t now);
     // The chapter's last text goes in as a version before it leaves the list.
     bool chapterDeleted(std::size_t place, std::string_view name, std::string_view text, std::uint32_t count,
                         std::int64_t now);

@@ -221,6 +221,66 @@ TEST(HistoryStore, ChaptersKeepTheirVersionsThroughAppendsMovesDeletionsAndResto
     EXPECT_EQ(*again.textOf(versions[1].seq), "text of C");
 }
 
+TEST(HistoryStore, AnImportAddsEveryChapterWithItsFirstVersionInOneWrite) {
+    TempDir dir;
+    std::vector<std::string> names, texts;
+    for (unsigned i = 0; i < 40; ++i) {
+        names.push_back("imported " + std::to_string(i));
+        texts.push_back(chinese(50 + i * 7, 300 + i));
+    }
+    {
+        HistoryStore h = opened(dir.path());
+        ASSERT_TRUE(h.matchChapters({"A", "B"}, kNow));
+        ASSERT_EQ(h.takeVersion(1, "B", "text of B", 3, VersionReason::Left, kNow), HistoryStore::Taken::Written);
+        std::vector<HistoryStore::NewChapter> batch;
+        for (std::size_t i = 0; i < names.size(); ++i) batch.push_back({names[i], texts[i], static_cast<std::uint32_t>(i)});
+        ASSERT_TRUE(h.chaptersAppended(batch, VersionReason::Imported, kNow + 5));
+        ASSERT_EQ(h.chapterCount(), 42u);
+        // Taken at once, and the chapter on screen goes on taking versions after it.
+        EXPECT_EQ(*h.textOf(h.newestOf(h.chapterAt(41))->seq), texts[39]);
+        ASSERT_EQ(h.takeVersion(1, "B", "text of B, later", 3, VersionReason::Left, kNow + 9), HistoryStore::Taken::Written);
+    }
+    HistoryStore h = opened(dir.path());
+    EXPECT_EQ(h.trouble(), HistoryStore::Trouble::None);
+    ASSERT_EQ(h.chapterCount(), 42u);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto versions = h.versionsOf(h.chapterAt(2 + i));
+        ASSERT_EQ(versions.size(), 1u) << i;
+        EXPECT_EQ(versions[0].name, names[i]);
+        EXPECT_EQ(versions[0].reason, VersionReason::Imported);
+        EXPECT_EQ(versions[0].count, i);
+        EXPECT_TRUE(*h.textOf(versions[0].seq) == texts[i]) << i;
+    }
+    EXPECT_EQ(*h.textOf(h.newestOf(h.chapterAt(1))->seq), "text of B, later");
+    // Matching the store's list afterwards keeps every chapter where it is.
+    std::vector<std::string> book = {"A", "B"};
+    book.insert(book.end(), names.begin(), names.end());
+    const std::uint64_t last = h.chapterAt(41);
+    ASSERT_TRUE(h.matchChapters(book, kNow + 20));
+    EXPECT_EQ(h.chapterAt(41), last);
+}
+
+TEST(HistoryStore, AnImportTheFileRefusesLeavesTheHistoryAsItWas) {
+    TempDir dir;
+    HistoryStore h = opened(dir.path());
+    ASSERT_TRUE(h.matchChapters({"A"}, kNow));
+    ASSERT_EQ(h.takeVersion(0, "A", "text of A", 3, VersionReason::Left, kNow), HistoryStore::Taken::Written);
+    const std::string before = readBytes(dir / kFile);
+    // A folder where the file must go: nothing can be appended.
+    fs::remove(dir / kFile);
+    fs::create_directory(dir / kFile);
+    const std::string text = chinese(20, 1);
+    const HistoryStore::NewChapter one[] = {{"new", text, 20}};
+    EXPECT_FALSE(h.chaptersAppended(one, VersionReason::Imported, kNow + 1));
+    EXPECT_EQ(h.chapterCount(), 1u);
+    fs::remove(dir / kFile);
+    writeBytes(dir / kFile, before);
+    ASSERT_TRUE(h.chapterAppended(kNow + 2));
+    HistoryStore again = opened(dir.path());
+    ASSERT_EQ(again.chapterCount(), 2u);
+    EXPECT_TRUE(again.versionsOf(again.chapterAt(1)).empty());
+}
+
 TEST(HistoryStore, TheBookIsMatchedAgainWhenAKillCameBetweenTheStoreAndTheHistory) {
     struct Case {
         const char* label;
