@@ -1,5 +1,7 @@
 // 导入TXT, measured: a GB18030 book of 5,000 chapters of 3,000 characters each (about 30 MB) decoded,
-// its encoding found, its headings found and every chapter's text cut out; and the decoding alone.
+// its encoding found, its headings found and every chapter's text cut out; the decoding alone; and the
+// whole import, from reading the file to the chapters committed in the store and their versions in the
+// history.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -7,9 +9,14 @@
 #include <random>
 #include <string>
 
+#include "app/history/history_store.hpp"
+#include "app/store/chapter_store.hpp"
+#include "app/writing/import_book.hpp"
 #include "app/writing/import_text.hpp"
+#include "app/writing/writing_logic.hpp"
 #include "bench/summary.hpp"
 #include "runtime/charsets.hpp"
+#include "runtime/files.hpp"
 
 namespace {
 
@@ -109,6 +116,64 @@ void BM_ImportDecode5000(benchmark::State& state) {
     figures()["import.decode_5000_ms"] = total / static_cast<double>(runs);
 }
 BENCHMARK(BM_ImportDecode5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+namespace fs = std::filesystem;
+
+void BM_ImportBook5000(benchmark::State& state) {
+    const fs::path dir = bench::workFolder("penloom-bench-import");
+    const fs::path file = dir / "book.txt";
+    if (!rt::writeFile(file, book())) {
+        state.SkipWithError("could not write the book");
+        return;
+    }
+    const fs::path payload = fs::path(PENLOOM_SOURCE_DIR) / "installer" / "payload";
+    double total = 0;
+    std::size_t runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path data = dir / ("run" + std::to_string(runs));
+        fs::remove_all(data);
+        fs::create_directories(data);
+        if (!rt::writeFile(data / "DATA.EDB", rt::readFile(payload / "DATA.EDB")) ||
+            !rt::writeFile(data / "DATA.edt", rt::readFile(payload / "DATA.edt"))) {
+            state.SkipWithError("no store");
+            return;
+        }
+        core::ChapterStore store;
+        core::HistoryStore history;
+        if (!store.Open(data / "DATA.EDB")) {
+            state.SkipWithError("store did not open");
+            return;
+        }
+        history.open(data);
+        (void)history.matchChapters({""}, 0);
+        state.ResumeTiming();
+
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto bytes = rt::readFileChecked(file);
+        const core::EncodingGuess guess = core::detectEncoding(*bytes);
+        const core::ImportPlan plan = core::planImport(*bytes, guess.encoding, core::SplitRules{});
+        const auto chapters = core::storedChapters(plan);
+        const bool stored = store.appendChapters(chapters);
+        std::vector<core::HistoryStore::NewChapter> versions;
+        versions.reserve(chapters.size());
+        for (const auto& [name, text] : chapters)
+            versions.push_back({name, text, static_cast<std::uint32_t>(core::countCharacters(text))});
+        const bool kept = history.chaptersAppended(versions, core::VersionReason::Imported, 1);
+        total += msSince(t0);
+        ++runs;
+        if (!stored || !kept || chapters.size() != kChapters + 1) {
+            state.SkipWithError("the import did not go through");
+            return;
+        }
+        state.PauseTiming();
+        fs::remove_all(data);
+        state.ResumeTiming();
+    }
+    fs::remove_all(dir);
+    figures()["import.book_5000_ms"] = total / static_cast<double>(runs);
+}
+BENCHMARK(BM_ImportBook5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

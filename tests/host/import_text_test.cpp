@@ -1,12 +1,15 @@
 // 导入TXT: a book's encoding, its chapter numbers, its headings and its chapters.
 #include "app/writing/import_text.hpp"
+#include "app/writing/import_book.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/store/chapter_store.hpp"
 #include "runtime/charsets.hpp"
+#include "tests/host/store_test_support.hpp"
 
 namespace {
 
@@ -51,15 +54,7 @@ std::string utf16(std::u16string_view s, bool big, bool bom) {
 
 std::string cut(std::string s, std::size_t n) { return s.substr(0, s.size() - n); }
 
-const char* encodingName(TextEncoding e) {
-    switch (e) {
-    case TextEncoding::Utf8: return "UTF-8";
-    case TextEncoding::Utf16Le: return "UTF-16 LE";
-    case TextEncoding::Utf16Be: return "UTF-16 BE";
-    case TextEncoding::Gb18030: return "GB18030";
-    }
-    return "?";
-}
+std::string nameOf(TextEncoding e) { return rt::utf16ToStored(core::encodingName(e)); }
 
 constexpr std::u16string_view kSample = u"第一章 雨夜\r\n　　他推开门，雨声一下子大了起来。\r\n";
 
@@ -99,7 +94,7 @@ TEST(ImportEncoding, EachKindOfFileIsFoundAndReadBack) {
     };
     for (const Case& c : cases) {
         const EncodingGuess g = core::detectEncoding(c.bytes);
-        EXPECT_EQ(g.encoding, c.encoding) << c.name << ": " << encodingName(g.encoding);
+        EXPECT_EQ(g.encoding, c.encoding) << c.name << ": " << nameOf(g.encoding);
         EXPECT_EQ(g.bom, c.bom) << c.name;
         EXPECT_EQ(g.sure, c.sure) << c.name;
         EXPECT_EQ(g.candidates, c.candidates) << c.name;
@@ -328,6 +323,78 @@ TEST(ImportUnstorable, EachDamagedCharacterWithItsChapterAndLine) {
     EXPECT_EQ(core::unstorable(decoded, core::splitChapters(decoded, SplitRules{})),
               (std::vector<core::Unstorable>{{0xFFFD, 0, 3}}));
     EXPECT_TRUE(core::unstorable(kBook, core::splitChapters(kBook, SplitRules{})).empty());
+}
+
+TEST(ImportBook, WhatTheStoreTakesIsWhatTheFileSaidInEveryEncoding) {
+    using namespace std::string_literals;
+    // Lone LF and CR line ends, an indented first line, a NUL, an emoji, a 4-byte CJK character.
+    const std::u16string book = u"序\n第一章 雨夜\r\n\r\n\u3000\u3000雨下了。\r她说：“走吧。”😀𠀀\n\n第二章 风\n  有\x00字\n"s;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {rt::utf16ToStored(u"前言"), rt::utf16ToStored(u"序")},
+        // The first line's indent goes, as the editor's save drops it.
+        {rt::utf16ToStored(u"第一章 雨夜"), rt::utf16ToStored(u"雨下了。\r\n她说：“走吧。”😀𠀀")},
+        {rt::utf16ToStored(u"第二章 风"), rt::utf16ToStored(u"有\uFFFD字")},
+    };
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (char16_t u : book) {
+        le += static_cast<char>(u & 0xFF), le += static_cast<char>(u >> 8);
+        be += static_cast<char>(u >> 8), be += static_cast<char>(u & 0xFF);
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        TextEncoding encoding;
+    } cases[] = {
+        {"UTF-8", utf8(book), TextEncoding::Utf8},
+        {"GB18030", rt::utf16ToStored(book), TextEncoding::Gb18030},
+        {"UTF-16 LE", le, TextEncoding::Utf16Le},
+        {"UTF-16 BE", be, TextEncoding::Utf16Be},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(core::detectEncoding(c.bytes).encoding, c.encoding);
+        const core::ImportPlan plan = core::planImport(c.bytes, c.encoding, SplitRules{});
+        EXPECT_EQ(plan.badBytes, 0u);
+        ASSERT_EQ(plan.unstorable.size(), 1u);
+        EXPECT_EQ(plan.unstorable[0], (core::Unstorable{0, 2, 8}));
+        const auto stored = core::storedChapters(plan);
+        EXPECT_EQ(stored, expected);
+
+        // Appended to a book that has chapters, they read back as they were given.
+        store_test::TempDir dir;
+        const auto path = dir / "DATA.EDB";
+        store_test::writeBytes(path, store_test::shippedMain());
+        store_test::writeBytes(dir / "DATA.edt", store_test::shippedCompanion());
+        core::ChapterStore store;
+        ASSERT_TRUE(store.Open(path));
+        int before = 0;
+        for (store.GoFirst(); !store.IsPastEnd(); store.Skip(1)) ++before;
+        ASSERT_TRUE(store.appendChapters(stored));
+        store.GoFirst();
+        store.Skip(before);
+        for (const auto& [name, text] : expected) {
+            ASSERT_FALSE(store.IsPastEnd());
+            EXPECT_EQ(store.ReadField(core::nameFieldName()), name);
+            EXPECT_EQ(store.ReadField(core::contentFieldName()), text);
+            store.Skip(1);
+        }
+        EXPECT_TRUE(store.IsPastEnd());
+    }
+}
+
+TEST(ImportBook, ThePreviewShowsTheFirstLinesAsEachReadingGivesThem) {
+    const std::string gbk = rt::utf16ToStored(u"\r\n\r\n书名：雨夜\r\n\u3000\r\n作者：某人\r\n第一章 起\r\n正文");
+    EXPECT_EQ(core::previewLines(gbk, TextEncoding::Gb18030, 3), u"书名：雨夜\r\n作者：某人\r\n第一章 起");
+    // The same bytes as UTF-8: not the text, and nothing in it that would end or break a line.
+    const std::u16string wrong = core::previewLines(gbk, TextEncoding::Utf8, 3);
+    EXPECT_NE(wrong.find(u'\uFFFD'), std::u16string::npos);
+    EXPECT_EQ(wrong.find(u"书名"), std::u16string::npos);
+    // A preview of a big file reads only its beginning; a character cut there is dropped.
+    std::string big = rt::utf16ToStored(u"第一章\r\n");
+    while (big.size() < 9000) big += rt::utf16ToStored(u"很长的一行");
+    EXPECT_EQ(core::previewLines(big, TextEncoding::Gb18030, 5).substr(0, 5), u"第一章\r\n");
+    EXPECT_EQ(core::characterCode(0), u"U+0000");
+    EXPECT_EQ(core::characterCode(0x1F600), u"U+1F600");
 }
 
 }  // namespace
