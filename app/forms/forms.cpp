@@ -254,7 +254,8 @@ const rt::MenuItemDef kListMenu[] = {{.name = u8"新建章节", .text = u8"新�
                                      {.name = u8"章节历史", .text = u8"章节历史…"},
                                      {.name = u8"最近删除", .text = u8"最近删除…"},
                                      {.name = u8"一键排版", .text = u8"一键排版…"},
-                                     {.name = u8"发布检查", .text = u8"发布检查…"}};
+                                     {.name = u8"发布检查", .text = u8"发布检查…"},
+                                     {.name = u8"导入TXT", .text = u8"导入TXT…"}};
 const rt::MenuItemDef kHiddenMenu[] = {{.name = u8"自动保存内容", .text = u8"自动保存内容", .checked = true}};
 const rt::MenuDef kWritingMenus[] = {
     {.name = u8"章节", .items = kChapterMenu},
@@ -617,6 +618,46 @@ const rt::WindowDef k发布检查{
     .captionBar = true,
     .minimizeBox = false,
     .controls = kCheckControls,
+    .escapeCloses = true,
+};
+
+// 导入TXT: the file, how it is read, how it is cut into chapters, the chapters found, and the buttons.
+constexpr int kImportColumns[] = {0, 520};
+const ControlDef kImportControls[] = {
+    {.kind = Kind::Label, .name = u8"标签_文件", .x = 12, .y = 14, .w = 40, .h = 16, .text = u8"文件"},
+    {.kind = Kind::Edit, .name = u8"文件路径", .x = 52, .y = 10, .w = 480, .h = 22, .readOnly = true},
+    {.kind = Kind::Button, .name = u8"选择文件", .x = 540, .y = 8, .w = 100, .h = 26, .text = u8"选择文件…"},
+    {.kind = Kind::GroupBox, .name = u8"分组框_编码", .x = 12, .y = 40, .w = 628, .h = 50, .text = u8"编码", .textColour = kInk},
+    {.kind = Kind::RadioButton, .name = u8"编码_GBK", .x = 14, .y = 20, .w = 110, .h = 20, .text = u8"GBK/GB18030", .parent = u8"分组框_编码"},
+    {.kind = Kind::RadioButton, .name = u8"编码_UTF8", .x = 128, .y = 20, .w = 70, .h = 20, .text = u8"UTF-8", .parent = u8"分组框_编码"},
+    {.kind = Kind::RadioButton, .name = u8"编码_UTF16LE", .x = 202, .y = 20, .w = 90, .h = 20, .text = u8"UTF-16 LE", .parent = u8"分组框_编码"},
+    {.kind = Kind::RadioButton, .name = u8"编码_UTF16BE", .x = 296, .y = 20, .w = 90, .h = 20, .text = u8"UTF-16 BE", .parent = u8"分组框_编码"},
+    {.kind = Kind::Label, .name = u8"编码说明", .x = 392, .y = 22, .w = 230, .h = 16, .parent = u8"分组框_编码", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"标签_预览", .x = 12, .y = 98, .w = 300, .h = 16, .text = u8"文件开头", .textColour = kMuted},
+    {.kind = Kind::MultiLineEdit, .name = u8"预览", .x = 12, .y = 116, .w = 628, .h = 96, .readOnly = true},
+    {.kind = Kind::Label, .name = u8"标签_规则", .x = 12, .y = 226, .w = 64, .h = 16, .text = u8"章节标题"},
+    {.kind = Kind::Edit, .name = u8"规则", .x = 76, .y = 222, .w = 348, .h = 22},
+    {.kind = Kind::Button, .name = u8"重新识别", .x = 432, .y = 220, .w = 100, .h = 26, .text = u8"重新识别"},
+    {.kind = Kind::CheckBox, .name = u8"卷单独成章", .x = 540, .y = 223, .w = 100, .h = 20, .text = u8"卷名单独成章"},
+    {.kind = Kind::Label, .name = u8"规则说明", .x = 76, .y = 250, .w = 564, .h = 16,
+     .text = u8"留空按常见标题识别（第N章、序章、番外…）；自定义如：第{n}话 *|番外*|卷=第{n}部 *", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"列_章节", .x = 17, .y = 276, .w = 300, .h = 16, .text = u8"找到的章节", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"列_字数", .x = 537, .y = 276, .w = 80, .h = 16, .text = u8"字数", .textColour = kMuted},
+    {.kind = Kind::ListBox, .name = u8"章节预览", .x = 12, .y = 294, .w = 628, .h = 180, .columns = kImportColumns},
+    {.kind = Kind::Label, .name = u8"状态", .x = 12, .y = 482, .w = 412, .h = 48},
+    {.kind = Kind::Button, .name = u8"导入", .x = 432, .y = 482, .w = 100, .h = 26, .text = u8"导入", .defaultButton = true},
+    {.kind = Kind::Button, .name = u8"取消", .x = 540, .y = 482, .w = 100, .h = 26, .text = u8"取消"},
+};
+
+const rt::WindowDef k导入TXT{
+    .name = u8"导入TXT",
+    .title = u8"导入TXT",
+    .w = 664,
+    .h = 578,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kImportControls,
     .escapeCloses = true,
 };
 

@@ -18,6 +18,7 @@ extern const rt::WindowDef k章节历史;
 extern const rt::WindowDef k最近删除;
 extern const rt::WindowDef k一键排版;
 extern const rt::WindowDef k发布检查;
+extern const rt::WindowDef k导入TXT;
 
 // Product name and version shown on the main window.
 inline constexpr std::u8string_view kVersionText = u8"Penloom 码字助手　　主程序版本：1.0.1.4";

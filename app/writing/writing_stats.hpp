@@ -97,7 +97,11 @@ public:
     void shown(std::size_t count);
     // The chapter on screen leaves holding `count`.
     void left(std::size_t count);
-    void added() { ++chapters_; }
+    // A chapter after the last one, holding `characters` (an imported one; a new one holds none).
+    void added(std::size_t characters = 0) {
+        ++chapters_;
+        others_ += characters;
+    }
     // The chapter on screen was deleted.
     void removedShown();
     [[nodiscard]] std::size_t total(std::size_t shownCount) const { return others_ + (onScreen_ ? shownCount : 0); }

@@ -114,6 +114,13 @@ void WritingStatsPanel::shown(std::size_t shownCount) {
 
 void WritingStatsPanel::chapterAdded() { book_.added(); }
 
+void WritingStatsPanel::chaptersImported(std::span<const std::pair<std::string, std::string>> chapters) {
+    for (const auto& chapter : chapters) book_.added(countOf(chapter.second));
+    if (tally_) showCaptions(count_);
+}
+
+std::size_t WritingStatsPanel::countOf(std::string_view stored) const { return core::countCharacters(stored); }
+
 void WritingStatsPanel::chapterRemoved() { book_.removedShown(); }
 
 void WritingStatsPanel::tick(std::size_t count) {

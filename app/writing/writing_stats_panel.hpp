@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
 #include <string>
 
 #include "app/writing/writing_stats.hpp"
@@ -26,6 +29,10 @@ public:
     void leaving(std::size_t count);
     void shown(std::size_t shownCount);
     void chapterAdded();
+    // Chapters (name, stored text) imported after the last one: they count in the book, not in today's writing.
+    void chaptersImported(std::span<const std::pair<std::string, std::string>> chapters);
+    // 字数 of a chapter's stored text, as the column counts it.
+    [[nodiscard]] std::size_t countOf(std::string_view stored) const;
     // The chapter on screen was deleted.
     void chapterRemoved();
     // The clock's second, with the count of the chapter on screen: what was typed since, the labels,

@@ -95,6 +95,12 @@ WritingWindow::WritingWindow(Context& app)
     on(u8"章节历史", rt::Event::Clicked, [this] { historyTools_->openHistory(); });
     on(u8"最近删除", rt::Event::Clicked, [this] { historyTools_->openDeleted(); });
     on(u8"保存版本", rt::Event::Clicked, [this] { saveVersionByHand(); });
+    on(u8"导入TXT", rt::Event::Clicked, [this] { openImport(); });
+    onShortcut([this](rt::KeyInfo key) {
+        if (key.key != 'I' || key.modifiers != 1) return false;
+        openImport();
+        return true;
+    });
     onShortcut([this](rt::KeyInfo key) {
         if (key.key != 'S' || key.modifiers != 1) return false;
         saveVersionByHand();

@@ -11,6 +11,7 @@
 #include "app/writing/writing_stats_panel.hpp"
 #include "app/writing/export_dialog.hpp"
 #include "app/writing/find_window.hpp"
+#include "app/writing/import_window.hpp"
 #include "app/writing/publish_window.hpp"
 #include "runtime/win/dialogs.hpp"
 #include "runtime/win/handle.hpp"
@@ -20,7 +21,7 @@ namespace app {
 
 // 码字窗口: where the author writes, chapter by chapter. The name box and the editor always edit the
 // chapter whose list item is selected; the store's cursor stays on that chapter's record.
-class WritingWindow : public rt::Window, public FindHost, public HistoryHost, public PublishHost {
+class WritingWindow : public rt::Window, public FindHost, public HistoryHost, public PublishHost, public ImportHost {
 public:
     explicit WritingWindow(Context& app);
     ~WritingWindow() override;
@@ -46,6 +47,14 @@ public:
     bool restoreDeleted(const core::DeletedChapter& chapter) override;
     // Before 替换 or 全部替换 changes the chapter on screen: its text kept for good.
     void beforeReplace() override;
+
+    // Import host (writing_window_import.cpp).
+    [[nodiscard]] int chapterCount() override;
+    [[nodiscard]] std::size_t countOf(std::string_view stored) override;
+    bool appendImported(std::span<const std::pair<std::string, std::string>> chapters) override;
+    // 导入TXT over this window; the one open comes forward.
+    void openImport();
+    [[nodiscard]] ImportDialog* importDialog() { return import_ && import_->alive() ? import_.get() : nullptr; }
 
 protected:
     LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
@@ -143,6 +152,7 @@ private:
     std::unique_ptr<FindTools> findTools_;  // last: its windows go before this one's controls
     std::unique_ptr<HistoryTools> historyTools_;
     std::unique_ptr<PublishTools> publishTools_;
+    std::unique_ptr<ImportDialog> import_, retiredImport_;
 };
 
 }  // namespace app
