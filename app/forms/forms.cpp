@@ -653,7 +653,7 @@ const rt::WindowDef k导入TXT{
     .name = u8"导入TXT",
     .title = u8"导入TXT",
     .w = 664,
-    .h = 578,
+    .h = 556,
     .icon = res::kAppIcon,
     .captionBar = true,
     .minimizeBox = false,
