@@ -34,7 +34,7 @@ constexpr std::u8string_view kKeyboardNote =
     u8"播放器：空格 播放/暂停，←/→ 后退/前进，Home 回到开头；列表中 Enter 播放\r\n"
     u8"章节列表和歌曲列表中输入字母或汉字：跳到以它开头的下一项\r\n"
     u8"查找 Ctrl+F，替换 Ctrl+H，全书查找 Ctrl+Shift+F；F3 / Shift+F3 下一个/上一个\r\n"
-    u8"导出全书 Ctrl+E；保存版本 Ctrl+S；章节历史 Ctrl+Shift+H；一键排版 Ctrl+Shift+L；发布检查 F7\r\n"
+    u8"导出全书 Ctrl+E；导入TXT Ctrl+I；保存版本 Ctrl+S；章节历史 Ctrl+Shift+H；一键排版 Ctrl+Shift+L；发布检查 F7\r\n"
     u8"章节历史：自动保留各章的版本（排版、替换、删除之前都有），可逐字对比、一键恢复；"
     u8"删除的章节 30 天内可在“最近删除”中找回。";
 constexpr std::u8string_view kSimplerEditionNote =
