@@ -154,12 +154,7 @@ journey() {
   done
 
   # ---- Closed with the backups answered ----
-  drive click $writing 关闭 &
-  local clicker=$!
-  check "关闭 confirms the backup" drive wait '信息：' 20000 || return 1
-  drive click '信息：' 确定
-  wait "$clicker"
-  check "the writing window is closed" drive gone $writing 20000 || return 1
+  close_writing_window || return 1
   close_main_window "$run" "96 dpi"
 }
 

@@ -48,12 +48,7 @@ columns_are() {
 history_of() { printf '章节历史 - %s' "$1"; }
 
 close_writing() {
-  drive click $writing 关闭 &
-  local clicker=$!
-  check "关闭 confirms the backup ($1)" drive wait '信息：' 20000 || return 1
-  drive click '信息：' 确定
-  wait "$clicker"
-  check "the writing window is closed ($1)" drive gone $writing 20000
+  close_writing_window "$1"
 }
 
 journey() {

@@ -95,12 +95,7 @@ journey() {
   check "the first chapter of the last book is on screen ($at)" until_ok 10 drive contains $writing '雨夜行（记事本）'
   snap $writing "import-writing-${dpi}dpi"
 
-  drive click $writing 关闭 &
-  local clicker=$!
-  check "关闭 confirms the backup ($at)" drive wait '信息：' 20000 || return 1
-  drive click '信息：' 确定
-  wait "$clicker"
-  check "the writing window is closed ($at)" drive gone $writing 20000 || return 1
+  close_writing_window "$at" || return 1
   close_main_window "$run" "$at"
   local dump
   dump=$("$root/scripts/wine-run" "$store_dump" "$dir/小说数据/data.edb" "$work/store-$dpi")

@@ -64,6 +64,17 @@ shot() {
 # snap TITLE NAME: a screenshot a moment after a change, which is painted with nothing to wait on from outside.
 snap() { sleep 0.5; shot "$1" "$2"; }
 
+# close_writing_window WHAT: 关闭 on 码字窗口, the backup confirmed, the window gone.
+close_writing_window() {
+  local clicker
+  drive click 码字窗口 关闭 &
+  clicker=$!
+  check "关闭 confirms the backup${1:+ ($1)}" drive wait '信息：' 20000 || return 1
+  drive click '信息：' 确定
+  wait "$clicker"
+  check "the writing window is closed${1:+ ($1)}" drive gone 码字窗口 20000
+}
+
 # close_main_window PID WHAT: closes 软件主界面, answers the backup confirmation, and checks that the
 # program started as PID ends with 0.
 close_main_window() {

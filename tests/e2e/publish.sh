@@ -81,12 +81,7 @@ journey() {
   export_book "$file" "$at" || return 1
   check "the export holds the chapter laid out and fixed, byte for byte ($at)" cmp "$file" "$work/expected"
 
-  drive click $writing 关闭 &
-  local clicker=$!
-  check "关闭 confirms the backup ($at)" drive wait '信息：' 20000 || return 1
-  drive click '信息：' 确定
-  wait "$clicker"
-  check "the writing window is closed ($at)" drive gone $writing 20000 || return 1
+  close_writing_window "$at" || return 1
   close_main_window "$run" "$at"
 }
 
