@@ -106,9 +106,9 @@ bool ImportDialog::load(const std::filesystem::path& file) {
     return true;
 }
 
-core::TextEncoding ImportDialog::chosenEncoding() const {
+core::TextEncoding ImportDialog::chosenEncoding() {
     for (const auto& e : kEncodings)
-        if (const_cast<ImportDialog*>(this)->control(e.name).checked()) return e.encoding;
+        if (control(e.name).checked()) return e.encoding;
     return guess_.encoding;
 }
 

@@ -45,7 +45,7 @@ private:
     void split();
     void showPreview();
     void startImport();
-    [[nodiscard]] core::TextEncoding chosenEncoding() const;
+    [[nodiscard]] core::TextEncoding chosenEncoding();
     void setEncoding(core::TextEncoding e);
 
     ImportHost& host_;

@@ -234,6 +234,23 @@ TEST_F(ImportTest, TypingOnScreenIsKeptAndTheBookTotalCountsTheNewChapters) {
     EXPECT_EQ(text(u8"全书字数"), L"全书：" + std::to_wstring(total) + L" 字/5 章");
 }
 
+TEST_F(ImportTest, ABookWithNoChapterAtAllTakesTheImportAsItsFirstChapters) {
+    seed({});
+    open();
+    ASSERT_TRUE(items().empty());
+    auto& d = dialog();
+    ASSERT_TRUE(d.load(bookFile(stored(kBook))));
+    EXPECT_NE(textIn(d, u8"状态").find(L"成为书中的第 1 章起"), std::wstring::npos) << textIn(d, u8"状态");
+    clickIn(d, u8"导入");
+    pumpFor(50);
+    EXPECT_EQ(liveRecords(), bookChapters());
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(text(u8"名称"), L"前言");
+    // Typing goes into the chapter on screen, the first one brought in.
+    type(u8"内容", L"补一句");
+    EXPECT_EQ(closeAndReadStore().front().text, rt::fromWide(L"补一句") + bookChapters().front().text);
+}
+
 TEST_F(ImportTest, TextFilesThatCannotBeWrittenAreToldWhileTheChaptersAreIn) {
     seed({ch(u8"旧章", u8"内容")});
     // A file where the folder should be: no chapter file can go in.
