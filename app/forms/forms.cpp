@@ -244,7 +244,9 @@ const ControlDef kWritingControls[] = {
     {.kind = Kind::TransparentLabel, .name = u8"今日目标", .x = 634, .y = 486, .w = 160, .h = 16, .text = u8"今日目标：未设定"},
     {.kind = Kind::ProgressBar, .name = u8"目标进度", .x = 634, .y = 508, .w = 140, .h = 12, .visible = false},
     {.kind = Kind::Button, .name = u8"设定目标", .x = 634, .y = 526, .w = 96, .h = 24, .text = u8"设定目标…"},
-    {.kind = Kind::Button, .name = u8"写作日历", .x = 734, .y = 526, .w = 60, .h = 24, .text = u8"日历…"},
+    // Short of the column's right end: the column is laid out against the outer width, so its last pixels lie
+    // under the window's frame.
+    {.kind = Kind::Button, .name = u8"写作日历", .x = 734, .y = 526, .w = 52, .h = 24, .text = u8"日历…"},
 };
 
 const rt::MenuItemDef kChapterMenu[] = {{.name = u8"章节目录查看", .text = u8"章节目录查看"}};
@@ -396,25 +398,25 @@ const rt::WindowDef k今日目标{
 
 // 字数规则: the three rules, each with what it counts.
 const ControlDef kCountRuleControls[] = {
-    {.kind = Kind::RadioButton, .name = u8"规则_字符", .x = 12, .y = 12, .w = 316, .h = 20},
-    {.kind = Kind::Label, .name = u8"说明_字符", .x = 30, .y = 34, .w = 298, .h = 16,
+    {.kind = Kind::RadioButton, .name = u8"规则_字符", .x = 12, .y = 12, .w = 356, .h = 20},
+    {.kind = Kind::Label, .name = u8"说明_字符", .x = 30, .y = 34, .w = 338, .h = 16,
      .text = u8"汉字、字母、数字、标点各算一个；空格和换行不算。", .textColour = kMuted},
-    {.kind = Kind::RadioButton, .name = u8"规则_汉字", .x = 12, .y = 58, .w = 316, .h = 20},
-    {.kind = Kind::Label, .name = u8"说明_汉字", .x = 30, .y = 80, .w = 298, .h = 16, .text = u8"只数汉字；标点、字母和数字都不算。",
+    {.kind = Kind::RadioButton, .name = u8"规则_汉字", .x = 12, .y = 58, .w = 356, .h = 20},
+    {.kind = Kind::Label, .name = u8"说明_汉字", .x = 30, .y = 80, .w = 338, .h = 16, .text = u8"只数汉字；标点、字母和数字都不算。",
      .textColour = kMuted},
-    {.kind = Kind::RadioButton, .name = u8"规则_单词", .x = 12, .y = 104, .w = 316, .h = 20},
-    {.kind = Kind::Label, .name = u8"说明_单词", .x = 30, .y = 126, .w = 298, .h = 16,
+    {.kind = Kind::RadioButton, .name = u8"规则_单词", .x = 12, .y = 104, .w = 356, .h = 20},
+    {.kind = Kind::Label, .name = u8"说明_单词", .x = 30, .y = 126, .w = 338, .h = 16,
      .text = u8"汉字和标点各算一个，一个英文单词或一串数字算一个。", .textColour = kMuted},
-    {.kind = Kind::Label, .name = u8"规则说明", .x = 12, .y = 154, .w = 316, .h = 32,
+    {.kind = Kind::Label, .name = u8"规则说明", .x = 12, .y = 154, .w = 356, .h = 32,
      .text = u8"今日字数、今日目标、全书字数和导出的字数都按这个规则计算；“本章字数”不变。"},
-    {.kind = Kind::Button, .name = u8"确定", .x = 156, .y = 196, .w = 80, .h = 26, .text = u8"确定", .defaultButton = true},
-    {.kind = Kind::Button, .name = u8"取消", .x = 246, .y = 196, .w = 80, .h = 26, .text = u8"取消"},
+    {.kind = Kind::Button, .name = u8"确定", .x = 196, .y = 196, .w = 80, .h = 26, .text = u8"确定", .defaultButton = true},
+    {.kind = Kind::Button, .name = u8"取消", .x = 286, .y = 196, .w = 80, .h = 26, .text = u8"取消"},
 };
 
 const rt::WindowDef k字数规则{
     .name = u8"字数规则",
     .title = u8"字数规则",
-    .w = 340,
+    .w = 380,
     .h = 234,
     .icon = res::kAppIcon,
     .captionBar = true,

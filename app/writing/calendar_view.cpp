@@ -82,10 +82,16 @@ std::pair<int, int> calendarYears(const WritingHistory& history, int thisYear) {
 std::string yearCaption(int year) { return n(year) + rt::gbk(u8" 年"); }
 
 std::string yearTotalsCaption(const YearView& v) {
-    bool netKnown = false;
-    for (const CalendarDay& d : v.cells) netKnown = netKnown || d.net.has_value();
-    return rt::gbk(u8"全年新增 ") + n(v.total) + rt::gbk(u8" 字　净增 ") +
-           (netKnown ? n(v.netTotal) + rt::gbk(u8" 字") : rt::gbk(u8"—")) + rt::gbk(u8"　写作 ") + n(v.daysWritten) +
+    bool netKnown = false, netMissing = false;
+    for (const CalendarDay& d : v.cells) {
+        netKnown = netKnown || d.net.has_value();
+        netMissing = netMissing || (d.added > 0 && !d.net);
+    }
+    // Days an older Penloom wrote have no net figure: a sum without them says so rather than pass for the year's.
+    const std::string net = !netKnown    ? rt::gbk(u8"—")
+                            : netMissing ? n(v.netTotal) + rt::gbk(u8" 字（部分日子没有净增记录）")
+                                         : n(v.netTotal) + rt::gbk(u8" 字");
+    return rt::gbk(u8"全年新增 ") + n(v.total) + rt::gbk(u8" 字　净增 ") + net + rt::gbk(u8"　写作 ") + n(v.daysWritten) +
            rt::gbk(u8" 天");
 }
 

@@ -42,7 +42,7 @@ struct PixelRect {
 [[nodiscard]] std::pair<int, int> calendarYears(const WritingHistory& history, int thisYear);
 
 [[nodiscard]] std::string yearCaption(int year);
-// 全年新增 12345 字　净增 11000 字　写作 120 天
+// 全年新增 12345 字　净增 11000 字　写作 120 天; the net marked as partial when days written lack it.
 [[nodiscard]] std::string yearTotalsCaption(const YearView& view);
 // 当前连续 5 天　最长连续 21 天　达到每日目标 30 天
 [[nodiscard]] std::string runsCaption(const YearView& view, long long target);

@@ -56,6 +56,8 @@ CalendarWindow::CalendarWindow() : rt::Window(forms::k写作日历) {
 void CalendarWindow::created() {
     showLabels();
     control(u8"关闭").focus();
+    POINT at{};
+    if (GetCursorPos(&at) && ScreenToClient(hwnd(), &at)) pointer_ = MAKELPARAM(at.x, at.y);
 }
 
 void CalendarWindow::show(const core::WritingHistory& history, const std::string& todayKey) {
@@ -99,8 +101,10 @@ void CalendarWindow::select(std::optional<int> cell) {
 
 void CalendarWindow::invalidateCell(std::optional<int> cell) {
     if (!cell || !alive()) return;
-    const RECT r = asRect(core::cellRect(kGrid, *cell / 7, *cell % 7, dpi()));
-    InvalidateRect(hwnd(), &r, FALSE);
+    // With the gap around it, where the selection's frame lies.
+    RECT r = asRect(core::cellRect(kGrid, *cell / 7, *cell % 7, dpi()));
+    InflateRect(&r, scale(1), scale(1));
+    InvalidateRect(hwnd(), &r, TRUE);
 }
 
 void CalendarWindow::showLabels() {
@@ -168,7 +172,13 @@ void CalendarWindow::paint(HDC dc) {
         const RECT r = asRect(core::cellRect(kGrid, i / 7, i % 7, dpi()));
         fill(dc, r, kShades[std::clamp(day.shade, 0, 4)]);
         if (day.key == today_) frame(dc, r, kTodayFrame, thick);
-        if (selected_ && *selected_ == i) frame(dc, r, rt::palette::kInk, thick);
+        if (selected_ && *selected_ == i) {
+            // Dark around the day, in the gap, and light inside it: seen on the lightest shade and the darkest.
+            RECT around = r;
+            InflateRect(&around, scale(1), scale(1));
+            frame(dc, around, rt::palette::kInk, std::max(1, scale(1)));
+            frame(dc, r, RGB(255, 255, 255), 1);
+        }
     }
 
     // The legend: each shade with the figures it stands for, then how today is marked.
@@ -208,7 +218,11 @@ LRESULT CalendarWindow::handleMessage(UINT msg, WPARAM, LPARAM lp, bool& handled
         }
         case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN: {
-            // Pointing at a day says its figures; between and beside the days nothing changes.
+            // A pointer that did not move (the window opened or was redrawn under it, seen under Wine) is not
+            // pointing at a day: the day the arrow keys chose stays.
+            if (msg == WM_MOUSEMOVE && lp == pointer_) return 0;
+            pointer_ = lp;
+            // Pointing at a day says its figures; beside the days nothing changes.
             if (const auto cell = core::cellAt(kGrid, view_, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), dpi())) select(cell);
             return 0;
         }

@@ -45,6 +45,7 @@ private:
     int shownYear_ = 0;  // 0: this year
     core::YearView view_;
     std::optional<int> selected_;
+    LPARAM pointer_ = -1;  // where the pointer last was in the window, client coordinates as WM_MOUSEMOVE packs them
 };
 
 }  // namespace app

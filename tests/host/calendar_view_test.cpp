@@ -107,7 +107,11 @@ TEST(CalendarView, TheDayTheTotalsAndTheLegendAsTheAuthorReadsThem) {
     };
     for (const auto& d : days) EXPECT_EQ(u8(dayCaption(v.cells[static_cast<std::size_t>(*cellOf(v, d.key))])), u8(rt::gbk(d.caption)));
     EXPECT_EQ(u8(yearCaption(2026)), "2026 年");
-    EXPECT_EQ(u8(yearTotalsCaption(v)), "全年新增 4434 字　净增 -20 字　写作 2 天");
+    EXPECT_EQ(u8(yearTotalsCaption(v)), "全年新增 4434 字　净增 -20 字（部分日子没有净增记录）　写作 2 天")
+        << "12-11 has no net figure";
+    const YearView allNet = yearView({.days = Days{{"2026-12-12", 5}}, .net = Days{{"2026-12-12", 5}, {"2026-12-13", -9}}}, 2026,
+                                     "2026-12-13");
+    EXPECT_EQ(u8(yearTotalsCaption(allNet)), "全年新增 5 字　净增 -4 字　写作 1 天") << "a day of deleting only counts in the net";
     EXPECT_EQ(u8(runsCaption(v, 3000)), "当前连续 2 天　最长连续 2 天　达到每日目标（3000 字）1 天");
     EXPECT_EQ(u8(runsCaption(v, 0)), "当前连续 2 天　最长连续 2 天　未设每日目标");
     const auto legend = legendCaptions(v);
