@@ -243,10 +243,10 @@ const ControlDef kWritingControls[] = {
      .textColour = kLink, .handCursor = true},
     {.kind = Kind::TransparentLabel, .name = u8"今日目标", .x = 634, .y = 486, .w = 160, .h = 16, .text = u8"今日目标：未设定"},
     {.kind = Kind::ProgressBar, .name = u8"目标进度", .x = 634, .y = 508, .w = 140, .h = 12, .visible = false},
-    {.kind = Kind::Button, .name = u8"设定目标", .x = 634, .y = 526, .w = 96, .h = 24, .text = u8"设定目标…"},
-    // Short of the column's right end: the column is laid out against the outer width, so its last pixels lie
-    // under the window's frame.
-    {.kind = Kind::Button, .name = u8"写作日历", .x = 734, .y = 526, .w = 52, .h = 24, .text = u8"日历…"},
+    // Both end with the bar, short of the column's right end: the column is laid out against the outer
+    // width, so its last pixels lie under the window's frame.
+    {.kind = Kind::Button, .name = u8"设定目标", .x = 634, .y = 526, .w = 86, .h = 24, .text = u8"设定目标…"},
+    {.kind = Kind::Button, .name = u8"写作日历", .x = 726, .y = 526, .w = 48, .h = 24, .text = u8"日历…"},
 };
 
 const rt::MenuItemDef kChapterMenu[] = {{.name = u8"章节目录查看", .text = u8"章节目录查看"}};
