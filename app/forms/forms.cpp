@@ -436,7 +436,7 @@ const ControlDef kCalendarControls[] = {
     {.kind = Kind::Label, .name = u8"连续天数", .x = 12, .y = 66, .w = 784, .h = 16, .textColour = kInk},
     {.kind = Kind::Label, .name = u8"当日", .x = 12, .y = 222, .w = 784, .h = 16, .textColour = kInk},
     {.kind = Kind::Label, .name = u8"日历说明", .x = 12, .y = 270, .w = 600, .h = 16,
-     .text = u8"指向或点一下某一天看它的字数；方向键逐日、逐周移动。", .textColour = kMuted},
+     .text = u8"指向或点一下某一天看它的字数；方向键逐日、逐周移动，PageUp、PageDown 换一年。", .textColour = kMuted},
     {.kind = Kind::Button, .name = u8"关闭", .x = 720, .y = 264, .w = 76, .h = 26, .text = u8"关闭"},
 };
 
