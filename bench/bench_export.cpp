@@ -96,7 +96,7 @@ void BM_Export5000Chapters(benchmark::State& state) {
         const Read book = readBook();
         reading += msSince(t0);
         const auto t1 = std::chrono::steady_clock::now();
-        const auto result = core::exportBook(book.chapters, core::ExportEncoding::Gbk);
+        const auto result = core::exportBook(book.chapters, core::ExportEncoding::Gbk, core::CountRule::NonBlank);
         converting += msSince(t1);
         if (!result.ok() || result.chapters != kChapters || !rt::writeFileReplacing(file, result.bytes)) {
             state.SkipWithError("export failed");
@@ -121,7 +121,7 @@ void convertOnly(benchmark::State& state, core::ExportEncoding e, const char* fi
     std::size_t runs = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        auto result = core::exportBook(book.chapters, e);
+        auto result = core::exportBook(book.chapters, e, core::CountRule::NonBlank);
         total += msSince(t0);
         ++runs;
         benchmark::DoNotOptimize(result);

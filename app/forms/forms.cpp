@@ -238,9 +238,15 @@ const ControlDef kWritingControls[] = {
     {.kind = Kind::TransparentLabel, .name = u8"今日字数", .x = 634, .y = 394, .w = 160, .h = 16, .text = u8"今日字数：0"},
     {.kind = Kind::TransparentLabel, .name = u8"本次速度", .x = 634, .y = 417, .w = 160, .h = 16, .text = u8"本次速度："},
     {.kind = Kind::TransparentLabel, .name = u8"全书字数", .x = 634, .y = 440, .w = 160, .h = 16, .text = u8"全书："},
-    {.kind = Kind::TransparentLabel, .name = u8"今日目标", .x = 634, .y = 463, .w = 160, .h = 16, .text = u8"今日目标：未设定"},
-    {.kind = Kind::ProgressBar, .name = u8"目标进度", .x = 634, .y = 485, .w = 140, .h = 12, .visible = false},
-    {.kind = Kind::Button, .name = u8"设定目标", .x = 634, .y = 503, .w = 96, .h = 24, .text = u8"设定目标…"},
+    // The rule the figures are counted by; a click chooses another.
+    {.kind = Kind::TransparentLabel, .name = u8"字数规则", .x = 634, .y = 463, .w = 160, .h = 16, .text = u8"字数规则：",
+     .textColour = kLink, .handCursor = true},
+    {.kind = Kind::TransparentLabel, .name = u8"今日目标", .x = 634, .y = 486, .w = 160, .h = 16, .text = u8"今日目标：未设定"},
+    {.kind = Kind::ProgressBar, .name = u8"目标进度", .x = 634, .y = 508, .w = 140, .h = 12, .visible = false},
+    // Both end with the bar, short of the column's right end: the column is laid out against the outer
+    // width, so its last pixels lie under the window's frame.
+    {.kind = Kind::Button, .name = u8"设定目标", .x = 634, .y = 526, .w = 86, .h = 24, .text = u8"设定目标…"},
+    {.kind = Kind::Button, .name = u8"写作日历", .x = 726, .y = 526, .w = 48, .h = 24, .text = u8"日历…"},
 };
 
 const rt::MenuItemDef kChapterMenu[] = {{.name = u8"章节目录查看", .text = u8"章节目录查看"}};
@@ -255,6 +261,8 @@ const rt::MenuItemDef kListMenu[] = {{.name = u8"新建章节", .text = u8"新�
                                      {.name = u8"最近删除", .text = u8"最近删除…"},
                                      {.name = u8"一键排版", .text = u8"一键排版…"},
                                      {.name = u8"发布检查", .text = u8"发布检查…"},
+                                     {.name = u8"设置字数规则", .text = u8"字数规则…"},
+                                     {.name = u8"打开写作日历", .text = u8"写作日历…"},
                                      {.name = u8"导入TXT", .text = u8"导入TXT…"}};
 const rt::MenuItemDef kHiddenMenu[] = {{.name = u8"自动保存内容", .text = u8"自动保存内容", .checked = true}};
 const rt::MenuDef kWritingMenus[] = {
@@ -386,6 +394,62 @@ const rt::WindowDef k今日目标{
     .captionBar = true,
     .minimizeBox = false,
     .controls = kTargetControls,
+    .escapeCloses = true,
+};
+
+// 字数规则: the three rules, each with what it counts.
+const ControlDef kCountRuleControls[] = {
+    {.kind = Kind::RadioButton, .name = u8"规则_字符", .x = 12, .y = 12, .w = 356, .h = 20},
+    {.kind = Kind::Label, .name = u8"说明_字符", .x = 30, .y = 34, .w = 338, .h = 16,
+     .text = u8"汉字、字母、数字、标点各算一个；空格和换行不算。", .textColour = kMuted},
+    {.kind = Kind::RadioButton, .name = u8"规则_汉字", .x = 12, .y = 58, .w = 356, .h = 20},
+    {.kind = Kind::Label, .name = u8"说明_汉字", .x = 30, .y = 80, .w = 338, .h = 16, .text = u8"只数汉字；标点、字母和数字都不算。",
+     .textColour = kMuted},
+    {.kind = Kind::RadioButton, .name = u8"规则_单词", .x = 12, .y = 104, .w = 356, .h = 20},
+    {.kind = Kind::Label, .name = u8"说明_单词", .x = 30, .y = 126, .w = 338, .h = 16,
+     .text = u8"汉字和标点各算一个，一个英文单词或一串数字算一个。", .textColour = kMuted},
+    {.kind = Kind::Label, .name = u8"规则说明", .x = 12, .y = 154, .w = 356, .h = 32,
+     .text = u8"今日字数、今日目标、全书字数和导出的字数都按这个规则计算；“本章字数”不变。"},
+    {.kind = Kind::Button, .name = u8"确定", .x = 196, .y = 196, .w = 80, .h = 26, .text = u8"确定", .defaultButton = true},
+    {.kind = Kind::Button, .name = u8"取消", .x = 286, .y = 196, .w = 80, .h = 26, .text = u8"取消"},
+};
+
+const rt::WindowDef k字数规则{
+    .name = u8"字数规则",
+    .title = u8"字数规则",
+    .w = 380,
+    .h = 234,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kCountRuleControls,
+    .escapeCloses = true,
+};
+
+// 写作日历: a year of the statistics. The grid, the month and weekday names and the legend are drawn by
+// the window itself in the band between 本年合计 and 当日; the texts around it are labels.
+const ControlDef kCalendarControls[] = {
+    {.kind = Kind::Button, .name = u8"上一年", .x = 12, .y = 10, .w = 76, .h = 26, .text = u8"上一年"},
+    {.kind = Kind::Label, .name = u8"年份", .x = 100, .y = 13, .w = 100, .h = 22, .text = u8"", .textColour = kInk,
+     .fontPoints = 12, .bold = true},
+    {.kind = Kind::Button, .name = u8"下一年", .x = 212, .y = 10, .w = 76, .h = 26, .text = u8"下一年"},
+    {.kind = Kind::Label, .name = u8"本年合计", .x = 12, .y = 46, .w = 784, .h = 16, .textColour = kInk},
+    {.kind = Kind::Label, .name = u8"连续天数", .x = 12, .y = 66, .w = 784, .h = 16, .textColour = kInk},
+    {.kind = Kind::Label, .name = u8"当日", .x = 12, .y = 222, .w = 784, .h = 16, .textColour = kInk},
+    {.kind = Kind::Label, .name = u8"日历说明", .x = 12, .y = 270, .w = 600, .h = 16,
+     .text = u8"指向或点一下某一天看它的字数；方向键逐日、逐周移动，PageUp、PageDown 换一年。", .textColour = kMuted},
+    {.kind = Kind::Button, .name = u8"关闭", .x = 720, .y = 264, .w = 76, .h = 26, .text = u8"关闭"},
+};
+
+const rt::WindowDef k写作日历{
+    .name = u8"写作日历",
+    .title = u8"写作日历",
+    .w = 808,
+    .h = 302,
+    .icon = res::kAppIcon,
+    .captionBar = true,
+    .minimizeBox = false,
+    .controls = kCalendarControls,
     .escapeCloses = true,
 };
 

@@ -13,6 +13,8 @@ extern const rt::WindowDef k查找;
 extern const rt::WindowDef k替换;
 extern const rt::WindowDef k全书查找;
 extern const rt::WindowDef k今日目标;
+extern const rt::WindowDef k字数规则;
+extern const rt::WindowDef k写作日历;
 extern const rt::WindowDef k保存版本;
 extern const rt::WindowDef k章节历史;
 extern const rt::WindowDef k最近删除;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/writing/writing_logic.hpp"
+#include "app/writing/count_rules.hpp"
 #include "runtime/charsets.hpp"
 #include "runtime/text.hpp"
 
@@ -44,23 +45,6 @@ void normaliseLineEnds(std::u32string_view text, std::u32string& out) {
             out.push_back(c);
         }
     }
-}
-
-// The count label's rule on Unicode text: spaces do not count, then neither do the CR LF pairs of what is left.
-std::size_t countUnicode(std::u32string_view text) {
-    std::size_t count = 0;
-    bool pendingCr = false;
-    for (char32_t c : text) {
-        if (c == U' ') continue;
-        if (pendingCr) {
-            pendingCr = false;
-            if (c == U'\n') continue;
-            ++count;  // the CR before
-        }
-        if (c == U'\r') pendingCr = true;
-        else ++count;
-    }
-    return count + (pendingCr ? 1 : 0);
 }
 
 std::u32string_view trimLeadingSpaces(std::u32string_view s) {
@@ -150,7 +134,7 @@ std::string codePoint(char32_t c) {
 
 }  // namespace
 
-BookExport exportBook(std::span<const ExportChapter> chapters, ExportEncoding encoding) {
+BookExport exportBook(std::span<const ExportChapter> chapters, ExportEncoding encoding, CountRule rule) {
     std::size_t size = 0;
     for (const ExportChapter& c : chapters) size += c.name.size() + c.text.size() + 8;
     Builder book(encoding, size);
@@ -174,19 +158,19 @@ BookExport exportBook(std::span<const ExportChapter> chapters, ExportEncoding en
                           .offset = bad, .bytes = std::string(where.substr(bad, 2))});
             continue;
         }
-        book.count(countCharacters(c.text));
+        book.count(countScalars(rule, text));
         (void)book.add(shown, name, text);
     }
     return book.finish();
 }
 
-BookExport exportBook(std::span<const UnicodeChapter> chapters, ExportEncoding encoding) {
+BookExport exportBook(std::span<const UnicodeChapter> chapters, ExportEncoding encoding, CountRule rule) {
     std::size_t size = 0;
     for (const UnicodeChapter& c : chapters) size += 2 * (c.name.size() + c.text.size()) + 8;
     Builder book(encoding, size);
     for (const UnicodeChapter& c : chapters) {
         const std::u32string_view trimmed = trimLeadingSpaces(c.name);
-        book.count(countUnicode(c.text));
+        book.count(countScalars(rule, c.text));
         (void)book.add(shownName(trimmed), trimmed, c.text);
     }
     return book.finish();

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/writing/count_rules.hpp"
+
 namespace core {
 
 enum class ExportEncoding { Gbk, Gb18030, Utf8Bom };
@@ -42,7 +44,7 @@ struct ExportProblem {
 struct BookExport {
     std::string bytes;  // the file; empty whenever there is a problem
     std::size_t chapters = 0;
-    // Of the chapters' texts, counted as the count label counts (writing_logic.hpp).
+    // Of the chapters' texts, by the author's count rule.
     std::size_t characters = 0;
     std::vector<ExportProblem> problems;  // at most one per chapter, in order
     [[nodiscard]] bool ok() const { return problems.empty(); }
@@ -50,8 +52,8 @@ struct BookExport {
 
 // Names lose their leading spaces, as the chapter list shows them. A text keeps its bytes; a lone CR or
 // LF becomes CR LF, and a last line without its line end gets one.
-[[nodiscard]] BookExport exportBook(std::span<const ExportChapter> chapters, ExportEncoding encoding);
-[[nodiscard]] BookExport exportBook(std::span<const UnicodeChapter> chapters, ExportEncoding encoding);
+[[nodiscard]] BookExport exportBook(std::span<const ExportChapter> chapters, ExportEncoding encoding, CountRule rule);
+[[nodiscard]] BookExport exportBook(std::span<const UnicodeChapter> chapters, ExportEncoding encoding, CountRule rule);
 
 // What the author reads when the export holds problems (GBK): the chapters (ten at most, then how many
 // more) with what is wrong in each, and what to do: another encoding for characters it cannot hold,

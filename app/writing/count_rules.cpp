@@ -140,6 +140,12 @@ std::size_t countBy(CountRule rule, std::u16string_view text) {
     return counter.finish();
 }
 
+std::size_t countScalars(CountRule rule, std::u32string_view text) {
+    Counter counter(rule);
+    for (char32_t c : text) counter.feed(c);
+    return counter.finish();
+}
+
 std::size_t countStored(CountRule rule, std::string_view storedBytes) {
     // Decoded a slice at a time into a buffer kept per thread, so a count allocates nothing once warm.
     constexpr std::size_t kSlice = 4096;

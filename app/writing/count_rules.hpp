@@ -37,6 +37,8 @@ inline constexpr std::array kCountRules = {CountRule::NonBlank, CountRule::Chine
 // The same count of a chapter's stored bytes (as rt::storedToUtf16 reads them: a byte that begins no
 // character is a '?'), without building the UTF-16 text.
 [[nodiscard]] std::size_t countStored(CountRule rule, std::string_view storedBytes);
+// The same count of text already decoded to scalars (the export has it so).
+[[nodiscard]] std::size_t countScalars(CountRule rule, std::u32string_view text);
 // The rule's name as the statistics menu shows it.
 [[nodiscard]] std::u16string ruleName(CountRule rule);
 

@@ -163,7 +163,7 @@ void ExportDialog::导出_clicked() {
     chapters.reserve(stored.size());
     for (const StoredChapter& c : stored) chapters.push_back({c.name, c.text, c.damaged});
     core::BookExport book;
-    const bool converted = rt::runPumping([&] { book = core::exportBook(chapters, encoding); });
+    const bool converted = rt::runPumping([&] { book = core::exportBook(chapters, encoding, rule_); });
     if (!alive() || destroyPending()) return;
     setBusy(false);
     if (!converted) {

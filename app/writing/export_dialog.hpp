@@ -32,6 +32,8 @@ public:
     // it closes the dialog and asks for the check of chapters first..last.
     using HitCounter = std::function<std::size_t(std::string_view text)>;
     void offerCheck(HitCounter count, std::function<void(int first, int last)> open);
+    // The rule the summary counts the characters by, as the statistics count them.
+    void countBy(core::CountRule rule) { rule_ = rule; }
 
     // Chapters read between two looks at the message queue.
     static constexpr std::size_t kSlice = 200;
@@ -53,6 +55,7 @@ private:
     void countSlice();
 
     Context& app_;
+    core::CountRule rule_ = core::CountRule::NonBlank;
     std::vector<std::string> names_;
     ChapterReader read_;
     bool busy_ = false;

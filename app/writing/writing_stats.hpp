@@ -97,10 +97,15 @@ public:
     void shown(std::size_t count);
     // The chapter on screen leaves holding `count`.
     void left(std::size_t count);
-    // A chapter after the last one, holding `characters` (an imported one; a new one holds none).
-    void added(std::size_t characters = 0) {
+    // A chapter appended holding `count` (a chapter taken back from 最近删除 holds its text).
+    void added(std::size_t count = 0) {
         ++chapters_;
-        others_ += characters;
+        others_ += count;
+    }
+    // Counted again (by another rule): `others` of every chapter but the one on screen, which stays on screen.
+    void recount(std::size_t others, int chapters) {
+        others_ = others;
+        chapters_ = chapters;
     }
     // The chapter on screen was deleted.
     void removedShown();

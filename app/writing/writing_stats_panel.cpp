@@ -4,8 +4,10 @@
 
 #include "app/context/context.hpp"
 #include "app/store/chapter_store.hpp"
+#include "app/writing/stats_settings.hpp"
 #include "app/writing/writing_logic.hpp"
 #include "app/forms/forms.hpp"
+#include "runtime/charsets.hpp"
 #include "runtime/datetime.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
@@ -52,14 +54,74 @@ private:
     long long current_;
 };
 
+// 字数规则: a radio button per rule, each named as the column names it; Enter confirms, Esc cancels.
+class RuleDialog : public rt::Window {
+public:
+    explicit RuleDialog(core::CountRule current) : rt::Window(forms::k字数规则), current_(current) {
+        onCreated([this] {
+            for (std::size_t i = 0; i < core::kCountRules.size(); ++i) {
+                auto& button = control(kButtons[i]);
+                button.setText(rt::utf16ToStored(core::ruleName(core::kCountRules[i])));
+                button.setChecked(core::kCountRules[i] == current_);
+                if (core::kCountRules[i] == current_) button.focus();
+            }
+        });
+        on(u8"确定", rt::Event::Clicked, [this] {
+            for (std::size_t i = 0; i < core::kCountRules.size(); ++i) {
+                if (control(kButtons[i]).checked()) chosen = core::kCountRules[i];
+            }
+            requestDestroy();
+        });
+        on(u8"取消", rt::Event::Clicked, [this] { requestDestroy(); });
+    }
+    std::optional<core::CountRule> chosen;
+
+private:
+    static constexpr std::u8string_view kButtons[] = {u8"规则_字符", u8"规则_汉字", u8"规则_单词"};
+    static_assert(std::size(kButtons) == core::kCountRules.size());
+    core::CountRule current_;
+};
+
 }  // namespace
 
-WritingStatsPanel::WritingStatsPanel(rt::Window& window, Context& app) : window_(window), app_(app) {
+WritingStatsPanel::WritingStatsPanel(StatsHost& host, Context& app) : host_(host), window_(host.window()), app_(app) {
     window_.on(u8"设定目标", rt::Event::Clicked, [this] { askTarget(); });
     window_.on(u8"设置今日目标", rt::Event::Clicked, [this] { askTarget(); });
+    window_.on(u8"字数规则", rt::Event::Clicked, [this] { askRule(); });
+    window_.on(u8"设置字数规则", rt::Event::Clicked, [this] { askRule(); });
+    window_.on(u8"写作日历", rt::Event::Clicked, [this] { openCalendar(); });
+    window_.on(u8"打开写作日历", rt::Event::Clicked, [this] { openCalendar(); });
 }
 
 std::filesystem::path WritingStatsPanel::file() const { return app_.path("\\小说数据\\写作统计.txt"); }
+
+std::filesystem::path WritingStatsPanel::ruleFile() const { return app_.path("\\统计设置.ini"); }
+
+std::size_t WritingStatsPanel::editorCount() {
+    const std::string& text = host_.editorText();
+    if (host_.editorChanges() != countedChanges_ || text.size() != countedSize_) {
+        count_ = core::countStored(rule_, text);
+        countedChanges_ = host_.editorChanges();
+        countedSize_ = text.size();
+    }
+    return count_;
+}
+
+std::size_t WritingStatsPanel::countBook(bool skipShown, int& chapters) {
+    std::size_t stored = 0;
+    chapters = 0;
+    const int shown = skipShown ? host_.shownPlace() : -1;
+    auto& store = app_.store();
+    store.GoFirst();
+    while (!store.IsPastEnd()) {
+        if (!store.IsDeleted()) {
+            if (chapters != shown) stored += core::countStored(rule_, store.ReadField(core::contentFieldName()));
+            ++chapters;
+        }
+        store.Skip(1);
+    }
+    return stored;
+}
 
 void WritingStatsPanel::opened() {
     const auto now = rt::now();
@@ -83,51 +145,53 @@ void WritingStatsPanel::opened() {
     }
     base_ = *history;
     tally_.emplace(std::move(*history), now);
+    // A rule file that cannot be read counts by the first rule; the author sees which in the column.
+    if (auto ini = rt::readFileChecked(ruleFile())) rule_ = core::statsSettingsFromIni(*ini).rule;
     // Every chapter's characters once; loadList moves the cursor to the first chapter afterwards.
-    std::size_t stored = 0;
     int chapters = 0;
-    auto& store = app_.store();
-    store.GoFirst();
-    while (!store.IsPastEnd()) {
-        if (!store.IsDeleted()) {
-            stored += core::countCharacters(store.ReadField(core::contentFieldName()));
-            ++chapters;
-        }
-        store.Skip(1);
-    }
+    const std::size_t stored = countBook(false, chapters);
     book_.reset(stored, chapters);
-    showCaptions(0);
+    count_ = 0;
+    countedChanges_ = host_.editorChanges();
+    countedSize_ = host_.editorText().size();
+    showCaptions();
 }
 
-void WritingStatsPanel::leaving(std::size_t count) {
+void WritingStatsPanel::leaving() {
     if (!tally_) return;
+    const std::size_t count = editorCount();
     tally_->observe(count, rt::now());
     book_.left(count);
 }
 
-void WritingStatsPanel::shown(std::size_t shownCount) {
+void WritingStatsPanel::shown(std::string_view storedText) {
     if (!tally_) return;
-    tally_->rebase(shownCount);
-    book_.shown(shownCount);
-    count_ = shownCount;
+    count_ = core::countStored(rule_, storedText);
+    countedChanges_ = host_.editorChanges();
+    countedSize_ = host_.editorText().size();
+    tally_->rebase(count_);
+    book_.shown(count_);
 }
 
-void WritingStatsPanel::chapterAdded() { book_.added(); }
+void WritingStatsPanel::chapterAdded(std::string_view storedText) {
+    book_.added(storedText.empty() ? 0 : core::countStored(rule_, storedText));
+}
 
 void WritingStatsPanel::chaptersImported(std::span<const std::pair<std::string, std::string>> chapters) {
     for (const auto& chapter : chapters) book_.added(countOf(chapter.second));
-    if (tally_) showCaptions(count_);
+    if (tally_) showCaptions();
 }
 
-std::size_t WritingStatsPanel::countOf(std::string_view stored) const { return core::countCharacters(stored); }
+std::size_t WritingStatsPanel::countOf(std::string_view stored) const { return core::countStored(rule_, stored); }
 
 void WritingStatsPanel::chapterRemoved() { book_.removedShown(); }
 
-void WritingStatsPanel::tick(std::size_t count) {
+void WritingStatsPanel::tick() {
     if (!tally_) return;
     const auto now = rt::now();
-    tally_->observe(count, now);
-    showCaptions(count);
+    tally_->observe(editorCount(), now);
+    showCaptions();
+    showCalendar();
     if (!pendingNote_.empty()) {
         const std::string note = std::move(pendingNote_);
         pendingNote_.clear();
@@ -137,9 +201,9 @@ void WritingStatsPanel::tick(std::size_t count) {
     if (tally_->dirty() && core::localSeconds(now) - lastSaveAttempt_ >= kSaveEverySeconds) save();
 }
 
-void WritingStatsPanel::closing(std::size_t count) {
+void WritingStatsPanel::closing() {
     if (!tally_) return;
-    tally_->observe(count, rt::now());
+    tally_->observe(editorCount(), rt::now());
     // Told no more now: a box while the window goes would outlive it.
     failureShown_ = true;
     if (tally_->dirty()) save();
@@ -200,14 +264,14 @@ void WritingStatsPanel::save() {
                                rt::gbk(u8"警告"), rt::kMbOkExclamation);
 }
 
-void WritingStatsPanel::showCaptions(std::size_t count) {
-    count_ = count;
+void WritingStatsPanel::showCaptions() {
     const auto now = rt::now();
     const long long today = tally_->today();
     const long long target = tally_->target();
     setIfChanged(window_.control(u8"今日字数"), core::todayCaption(today));
     setIfChanged(window_.control(u8"本次速度"), core::speedCaption(tally_->speedPerHour(now)));
-    setIfChanged(window_.control(u8"全书字数"), core::bookCaption(book_.total(count), book_.chapters()));
+    setIfChanged(window_.control(u8"全书字数"), core::bookCaption(book_.total(count_), book_.chapters()));
+    setIfChanged(window_.control(u8"字数规则"), rt::gbk(u8"字数规则：") + rt::utf16ToStored(core::ruleName(rule_)));
     setIfChanged(window_.control(u8"今日目标"), core::targetCaption(today, target));
     auto& bar = window_.control(u8"目标进度");
     const int percent = core::targetPercent(today, target);
@@ -217,7 +281,7 @@ void WritingStatsPanel::showCaptions(std::size_t count) {
 }
 
 void WritingStatsPanel::layout(int W, int H, int editorLeft) {
-    for (auto name : {u8"今日字数", u8"本次速度", u8"全书字数", u8"今日目标", u8"目标进度", u8"设定目标"}) {
+    for (auto name : {u8"今日字数", u8"本次速度", u8"全书字数", u8"字数规则", u8"今日目标", u8"目标进度", u8"设定目标", u8"写作日历"}) {
         auto& c = window_.control(name);
         const auto b = c.bounds();
         const auto row = core::statsRow(W, H, editorLeft, c.def().x, b.y, b.w, b.h);
@@ -239,8 +303,63 @@ void WritingStatsPanel::askTarget() {
     asking_ = false;
     if (!dialog.chosen || !window_.alive()) return;
     tally_->setTarget(*dialog.chosen);
-    showCaptions(count_);
+    showCaptions();
+    showCalendar();
     if (tally_->dirty()) save();
+}
+
+void WritingStatsPanel::askRule() {
+    if (asking_ || !tally_) return;
+    asking_ = true;
+    RuleDialog dialog(rule_);
+    dialog.runModal(window_.hwnd());
+    asking_ = false;
+    if (!dialog.chosen || !window_.alive()) return;
+    setRule(*dialog.chosen);
+}
+
+void WritingStatsPanel::setRule(core::CountRule rule) {
+    if (!tally_ || rule == rule_) return;
+    // What was typed since the last second counts by the old rule; from here the new one, from where it stands.
+    tally_->observe(editorCount(), rt::now());
+    rule_ = rule;
+    count_ = core::countStored(rule_, host_.editorText());
+    countedChanges_ = host_.editorChanges();
+    countedSize_ = host_.editorText().size();
+    tally_->rebase(count_);
+    int chapters = 0;
+    const std::size_t others = countBook(true, chapters);
+    // Every save writes the record under the cursor: it goes back to the chapter on screen at once.
+    if (const int shown = host_.shownPlace(); shown >= 0) (void)core::seekLiveRecordOrEnd(app_.store(), shown + 1, app_.ui());
+    book_.recount(others, chapters);
+    showCaptions();
+    saveRule();
+}
+
+void WritingStatsPanel::saveRule() {
+    // Not kept is no loss of text: the rule holds for this session, and the author hears of it once.
+    if (rt::writeFileReplacing(ruleFile(), core::statsSettingsIni({rule_})) || ruleFailureShown_) return;
+    ruleFailureShown_ = true;
+    (void)app_.ui().messageBox(rt::gbk(u8"无法保存字数规则：\r\n") + rt::fromWide(ruleFile().wstring()) +
+                                   rt::gbk(u8"\r\n\r\n这次照样按所选的规则计算，下次启动时会回到原来的规则。"),
+                               rt::gbk(u8"警告"), rt::kMbOkExclamation);
+}
+
+void WritingStatsPanel::openCalendar() {
+    if (!tally_) return;
+    if (auto* open = calendar(); open && !open->destroyPending()) {
+        open->bringToFront();
+        return;
+    }
+    retiredCalendar_ = std::move(calendar_);
+    calendar_ = std::make_unique<CalendarWindow>();
+    calendar_->show(tally_->history(), core::dayKey(rt::now()));
+    calendar_->create(window_.hwnd());
+}
+
+void WritingStatsPanel::showCalendar() {
+    // The figures as they stand, today's not yet written to the file among them.
+    if (auto* open = calendar()) open->show(tally_->history(), core::dayKey(rt::now()));
 }
 
 }  // namespace app

@@ -81,7 +81,7 @@ WritingWindow::WritingWindow(Context& app)
     on(u8"现行时间", rt::Event::Tick, [this] {
         setClockLabels();
         wakeAutoSave();
-        stats_.tick(editorCount_);
+        stats_.tick();
         historyTick();
     });
     onDrag(u8"分隔条1", [this](int, int target) { layoutColumns(target); });
@@ -129,7 +129,7 @@ void WritingWindow::destroying() {
     // No box while the window goes; the chapter itself is in the store whatever the history does.
     historyFailureShown_ = true;
     leavingChapter();
-    stats_.closing(editorCount_);
+    stats_.closing();
     (void)app_.store().Compact();
     app_.flushStore();
 }
@@ -280,12 +280,12 @@ void WritingWindow::loadSelectedChapter() {
     const std::string text = store.ReadField(core::contentFieldName());
     const bool damaged = store.lastReadDamaged();
     const std::string name = store.ReadField(core::nameFieldName());
-    stats_.leaving(editorCount_);
+    stats_.leaving();
     shownItem_ = selected;
     control(u8"内容").setText(text);
     // Loading is not typing, whether or not the box reports the new text as a change.
     editorCount_ = core::countCharacters(text);
-    stats_.shown(editorCount_);
+    stats_.shown(text);
     control(u8"名称").setText(name);
     chapterShownForHistory(name, damaged ? std::string() : text);
     // The next save writes what is shown, so a record stored with leading spaces is trimmed as any other;

@@ -21,7 +21,8 @@ namespace app {
 
 // 码字窗口: where the author writes, chapter by chapter. The name box and the editor always edit the
 // chapter whose list item is selected; the store's cursor stays on that chapter's record.
-class WritingWindow : public rt::Window, public FindHost, public HistoryHost, public PublishHost, public ImportHost {
+class WritingWindow : public rt::Window, public FindHost, public HistoryHost, public PublishHost, public StatsHost,
+                      public ImportHost {
 public:
     explicit WritingWindow(Context& app);
     ~WritingWindow() override;
@@ -31,6 +32,7 @@ public:
 
     // Stored text of the editor as of its last change.
     [[nodiscard]] const std::string& editorText() const override { return editorText_; }
+    [[nodiscard]] std::uint64_t editorChanges() const override { return editorVersion_; }
     [[nodiscard]] rt::Window& window() override { return *this; }
     // 查找, 替换 and 全书查找 of this window.
     [[nodiscard]] FindTools& findTools() { return *findTools_; }
@@ -38,6 +40,8 @@ public:
     [[nodiscard]] HistoryTools& historyTools() { return *historyTools_; }
     // 一键排版 and 发布检查 of this window.
     [[nodiscard]] PublishTools& publishTools() { return *publishTools_; }
+    // The statistics column, its count rule and 写作日历.
+    [[nodiscard]] WritingStatsPanel& stats() { return stats_; }
 
     // History host (writing_window_history.cpp).
     [[nodiscard]] int shownPlace() const override { return shownItem_; }

@@ -12,6 +12,7 @@ void WritingWindow::exportBook() {
     names.reserve(static_cast<std::size_t>(list.itemCount()));
     for (int i = 0; i < list.itemCount(); ++i) names.push_back(list.itemText(i));
     ExportDialog dialog(app_, std::move(names), [this](std::span<const int> items) { return readForExport(items); });
+    dialog.countBy(stats_.rule());
     std::optional<ChapterSpan> check;
     dialog.offerCheck(publishTools_->hitCounter(), [&check](int first, int last) { check = ChapterSpan{first, last}; });
     dialog.runModal(hwnd());

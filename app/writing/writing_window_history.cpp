@@ -218,7 +218,7 @@ bool WritingWindow::restoreDeleted(const core::DeletedChapter& chapter) {
     app_.flushStore();
     auto& list = control(u8"目录框");
     list.addItem(rt::trimLeadingSpaces(chapter.name), 0);
-    stats_.chapterAdded();
+    stats_.chapterAdded(*text);
     list.setPosition(list.itemCount() - 1);
     loadSelectedChapter();
     return true;

@@ -8,6 +8,7 @@
 
 #include "app/writing/writing_logic.hpp"
 #include "app/writing/book_export.hpp"
+#include "runtime/charsets.hpp"
 #include "runtime/text.hpp"
 
 namespace {
@@ -16,6 +17,7 @@ using core::ExportChapter;
 using core::ExportEncoding;
 using core::ExportProblem;
 using core::UnicodeChapter;
+using core::CountRule;
 using rt::gbk;
 
 std::string utf8(std::u8string_view s) { return std::string(s.begin(), s.end()); }
@@ -25,10 +27,10 @@ struct Stored {
     bool damaged = false;
 };
 
-core::BookExport exportStored(const std::vector<Stored>& book, ExportEncoding e) {
+core::BookExport exportStored(const std::vector<Stored>& book, ExportEncoding e, CountRule rule = CountRule::NonBlank) {
     std::vector<ExportChapter> chapters;
     for (const Stored& s : book) chapters.push_back({s.name, s.text, s.damaged});
-    return core::exportBook(chapters, e);
+    return core::exportBook(chapters, e, rule);
 }
 
 // Three chapters: one holding ① and a kana with CR LF inside, one named in Latin letters, one empty.
@@ -53,7 +55,7 @@ TEST(BookExport, GbkIsTheStoredBytesWithNamesBlankLinesAndCrLf) {
     EXPECT_EQ(r.bytes.substr(0, 9), "\xB5\xDA\xD2\xBB\xD5\xC2\x20\xC6\xF0");
     EXPECT_EQ(r.bytes.substr(17, 6), "\xA2\xD9\xBA\xC5\xA4\xA2");
     EXPECT_EQ(r.chapters, 3u);
-    EXPECT_EQ(r.characters, 4u + 3u + 0u) << "as the count label counts: spaces and CR LF do not";
+    EXPECT_EQ(r.characters, 4u + 3u + 0u) << "spaces and CR LF do not count";
 }
 
 TEST(BookExport, Gb18030KeepsTheBytesOfGbkCharacters) {
@@ -146,16 +148,35 @@ TEST(BookExport, TheGbkExportOfAnyStoredTextIsItsBytesAsTheyAre) {
         const auto r = exportStored(book, ExportEncoding::Gbk);
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(r.bytes, expected);
-        std::size_t count = 0;
-        for (const Stored& s : book) count += core::countCharacters(s.text);
-        EXPECT_EQ(r.characters, count);
+        for (CountRule rule : core::kCountRules) {
+            std::size_t count = 0;
+            for (const Stored& s : book) count += core::countStored(rule, s.text);
+            EXPECT_EQ(exportStored(book, ExportEncoding::Gbk, rule).characters, count) << int(rule);
+        }
+    }
+}
+
+TEST(BookExport, TheSummaryCountsByTheRuleChosen) {
+    // 他说：Don't panic😀 and 3.14 元, as the store holds them (the emoji in four bytes).
+    const std::vector<Stored> book = {{"A", rt::utf16ToStored(u"他说：Don't panic😀")}, {"B", rt::utf16ToStored(u"3.14 元\r\n")}};
+    const struct {
+        CountRule rule;
+        std::size_t characters;
+    } cases[] = {{CountRule::NonBlank, 14 + 5}, {CountRule::ChineseOnly, 2 + 1}, {CountRule::WordsAsOne, 6 + 2}};
+    for (const auto& c : cases) {
+        for (ExportEncoding e : {ExportEncoding::Gb18030, ExportEncoding::Utf8Bom}) {
+            const auto r = exportStored(book, e, c.rule);
+            ASSERT_TRUE(r.ok());
+            EXPECT_EQ(r.characters, c.characters) << int(c.rule);
+            EXPECT_EQ(r.characters, core::countStored(c.rule, book[0].text) + core::countStored(c.rule, book[1].text));
+        }
     }
 }
 
 TEST(BookExport, ACharacterGbkCannotHoldIsReportedPerChapterAndNothingIsWritten) {
     const std::u32string a = U"\u7532", b = U"\u4E59", c = U"\u4E19\U00020000";  // 甲 乙 丙𠀀
     const std::vector<UnicodeChapter> book = {{a, U"\u4E00"}, {b, U"x\U00020000y\U00020001"}, {c, U"z"}};
-    const auto r = core::exportBook(book, ExportEncoding::Gbk);
+    const auto r = core::exportBook(book, ExportEncoding::Gbk, CountRule::NonBlank);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.bytes, "");
     ASSERT_EQ(r.problems.size(), 2u);
@@ -178,10 +199,10 @@ TEST(BookExport, ACharacterGbkCannotHoldIsReportedPerChapterAndNothingIsWritten)
 
 TEST(BookExport, Gb18030WritesWhatGbkLacksInFourBytesAndUtf8InItsOwn) {
     const std::vector<UnicodeChapter> book = {{U"\u4E59", U"x\U00020000y"}};
-    const auto gb = core::exportBook(book, ExportEncoding::Gb18030);
+    const auto gb = core::exportBook(book, ExportEncoding::Gb18030, CountRule::NonBlank);
     ASSERT_TRUE(gb.ok());
     EXPECT_EQ(gb.bytes, "\xD2\xD2\r\n\r\nx\x95\x32\x82\x36y\r\n");
-    const auto u = core::exportBook(book, ExportEncoding::Utf8Bom);
+    const auto u = core::exportBook(book, ExportEncoding::Utf8Bom, CountRule::NonBlank);
     ASSERT_TRUE(u.ok());
     EXPECT_EQ(u.bytes, "\xEF\xBB\xBF\xE4\xB9\x99\r\n\r\nx\xF0\xA0\x80\x80y\r\n");
     EXPECT_EQ(u.characters, 3u);
@@ -197,7 +218,7 @@ TEST(BookExport, AStoredFourByteCharacterGoesOutAsItselfAndGbkNamesIt) {
     const auto u = exportStored(book, ExportEncoding::Utf8Bom);
     ASSERT_TRUE(u.ok());
     EXPECT_EQ(u.bytes, "\xEF\xBB\xBF\xF0\xA0\xAE\xB7\r\n\r\na\xED\x95\x9C\xF0\x9F\x98\x80\r\n");
-    EXPECT_EQ(u.characters, 3u) << "one each, as the count label counts them";
+    EXPECT_EQ(u.characters, 3u) << "one each";
     const auto g = exportStored(book, ExportEncoding::Gbk);
     ASSERT_EQ(g.problems.size(), 1u);
     EXPECT_EQ(g.problems[0].kind, ExportProblem::Kind::Unmappable);

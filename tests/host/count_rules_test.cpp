@@ -158,7 +158,7 @@ TEST(CountRules, ChaptersSumToTheBookJoinedByLineEnds) {
     }
 }
 
-TEST(CountRules, StoredBytesCountAsTheirUtf16Does) {
+TEST(CountRules, StoredBytesAndScalarsCountAsTheirUtf16Does) {
     // Long texts, so four-byte codes and damaged bytes land on the decoder's slice ends too.
     const std::string pieces[] = {
         rt::utf16ToStored(u"第一章"), rt::utf16ToStored(u"𠮷"), rt::utf16ToStored(u"😀"), rt::utf16ToStored(u"don't "),
@@ -169,7 +169,12 @@ TEST(CountRules, StoredBytesCountAsTheirUtf16Does) {
         std::string bytes;
         while (bytes.size() < 9000 + static_cast<std::size_t>(trial) * 37) bytes += pieces[random() % std::size(pieces)];
         const std::u16string text = rt::storedToUtf16(bytes);
-        for (CountRule r : kCountRules) ASSERT_EQ(countStored(r, bytes), countBy(r, text)) << int(r) << " trial " << trial;
+        std::u32string scalars;
+        (void)rt::decodeStored(rt::utf16ToStored(text), scalars);
+        for (CountRule r : kCountRules) {
+            ASSERT_EQ(countStored(r, bytes), countBy(r, text)) << int(r) << " trial " << trial;
+            ASSERT_EQ(countScalars(r, scalars), countBy(r, text)) << int(r) << " trial " << trial;
+        }
     }
     EXPECT_EQ(countStored(CountRule::NonBlank, ""), 0u);
     EXPECT_EQ(countStored(CountRule::NonBlank, "\xFF"), 1u) << "shown as '?'";

@@ -300,6 +300,18 @@ TEST(BookTally, FollowsChaptersTypedSwitchedAddedAndDeleted) {
     b.shown(300);
     b.shown(300);
     EXPECT_EQ(b.total(300), 630u);
+    // A chapter taken back with its 50 characters, then shown: in the book once.
+    b.left(300);
+    b.added(50);
+    b.shown(50);
+    EXPECT_EQ(b.total(50), 680u);
+    EXPECT_EQ(b.chapters(), 4);
+    // Counted again by another rule while it is on screen: the others anew, the one on screen as shown.
+    b.recount(200, 4);
+    EXPECT_EQ(b.total(20), 220u);
+    b.left(20);
+    b.shown(100);
+    EXPECT_EQ(b.total(100), 220u);
 }
 
 TEST(StatsRow, RowsMoveWithTheClockColumnAndHideWhenTheyDoNotFit) {

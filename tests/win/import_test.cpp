@@ -9,6 +9,7 @@
 #include "app/history/history_store.hpp"
 #include "app/shell/penloom.hpp"
 #include "app/store/chapter_store.hpp"
+#include "app/writing/count_rules.hpp"
 #include "app/writing/import_window.hpp"
 #include "app/writing/writing_logic.hpp"
 #include "app/writing/writing_window.hpp"
@@ -98,7 +99,8 @@ TEST_F(ImportTest, ABookInEachEncodingComesAfterTheLastChapterWithVersionsAndTex
         auto& d = dialog();
         ASSERT_TRUE(d.load(bookFile(book.bytes)));
         std::vector<std::string> expectedRows;
-        for (const Chapter& c : bookChapters()) expectedRows.push_back(c.name + "\t" + rt::numberText(static_cast<long long>(core::countCharacters(c.text))));
+        for (const Chapter& c : bookChapters())
+            expectedRows.push_back(c.name + "\t" + rt::numberText(static_cast<long long>(core::countStored(core::CountRule::NonBlank, c.text))));
         EXPECT_EQ(rows(d), expectedRows);
         EXPECT_NE(textIn(d, u8"状态").find(L"共 4 章"), std::wstring::npos) << textIn(d, u8"状态");
         EXPECT_NE(textIn(d, u8"状态").find(L"接在第 2 章之后"), std::wstring::npos) << textIn(d, u8"状态");
@@ -217,19 +219,22 @@ TEST_F(ImportTest, TheAuthorsRuleAndTheVolumeChoiceCutTheBookAndEnterShowsANewRu
     EXPECT_NE(records[1].text.find(stored(u"第二章 旧城")), std::string::npos) << "the headings the rule passed over stay in the text";
 }
 
-TEST_F(ImportTest, TypingOnScreenIsKeptAndTheBookTotalCountsTheNewChapters) {
+TEST_F(ImportTest, TypingOnScreenIsKeptAndTheListAndTheBookTotalCountByTheAuthorsRule) {
     seed({ch(u8"第一章", u8"开头")});
+    ASSERT_TRUE(rt::writeFile(dir.path() / L"统计设置.ini", "countRule=chineseOnly\r\n"));
     open();
     type(u8"内容", L"没存的字");
     auto& d = dialog();
     ASSERT_TRUE(d.load(bookFile(stored(kBook))));
+    // 第二章 旧城: 城还是那座城，人已不是那些人。😀 holds 13 Chinese characters.
+    EXPECT_EQ(rows(d)[2], stored(u"第二章 旧城") + "\t13");
     clickIn(d, u8"导入");
     pumpFor(50);
     const auto records = liveRecords();
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[0].text, gbk(u8"没存的字开头"));
-    std::size_t total = core::countCharacters(records[0].text);
-    for (const Chapter& c : bookChapters()) total += core::countCharacters(c.text);
+    std::size_t total = core::countStored(core::CountRule::ChineseOnly, records[0].text);
+    for (const Chapter& c : bookChapters()) total += core::countStored(core::CountRule::ChineseOnly, c.text);
     tick(u8"现行时间");
     EXPECT_EQ(text(u8"全书字数"), L"全书：" + std::to_wstring(total) + L" 字/5 章");
 }

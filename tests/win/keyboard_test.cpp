@@ -345,7 +345,8 @@ TEST_F(AppKeyboardTest, TheKeyboardGoesFromTheNameThroughTheListIntoTheTextAndTa
     // Ctrl+Tab leaves the text forward, Shift+Tab back; neither types anything.
     pressKey(VK_TAB, {VK_CONTROL});
     EXPECT_EQ(focusedName(w()), u8"字体设置");
-    EXPECT_EQ(tabWalk(w(), 6), (Names{u8"背景颜色", u8"文本颜色", u8"设定目标", u8"码字最小化", u8"码字关闭", u8"名称"}));
+    EXPECT_EQ(tabWalk(w(), 8), (Names{u8"背景颜色", u8"文本颜色", u8"字数规则", u8"设定目标", u8"写作日历", u8"码字最小化",
+                                      u8"码字关闭", u8"名称"}));
     SetFocus(h(u8"内容"));
     caretAt(u8"内容", 4);
     pressKey(VK_TAB, {VK_SHIFT});

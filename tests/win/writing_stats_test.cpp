@@ -129,7 +129,7 @@ protected:
 
 }  // namespace
 
-TEST_F(WritingStatsTest, TypingRaisesTodayAsTheCountLabelCountsAndSwitchingChaptersDoesNot) {
+TEST_F(WritingStatsTest, TypingRaisesTodayByTheCountRuleAndSwitchingChaptersDoesNot) {
     seed({{u8"第一章", u8"    开篇三句话。"}, {u8"第二章", u8"    很长的一章，有二十个字的正文在这里。"}});
     open();
     second();
@@ -137,15 +137,15 @@ TEST_F(WritingStatsTest, TypingRaisesTodayAsTheCountLabelCountsAndSwitchingChapt
     const long long before = countLabel();
     type(L"风起 ab\t　");
     second();
-    EXPECT_EQ(label(u8"今日字数"), "今日字数：" + std::to_string(countLabel() - before));
-    EXPECT_EQ(label(u8"今日字数"), "今日字数：6") << "half-width space not counted; tab, full-width space are";
+    EXPECT_EQ(countLabel() - before, 6) << "the count label counts tab and full-width space";
+    EXPECT_EQ(label(u8"今日字数"), "今日字数：4") << "the first rule counts no blank of any kind";
     choose(1);
     second();
-    EXPECT_EQ(label(u8"今日字数"), "今日字数：6") << "the second chapter's text is not typed";
+    EXPECT_EQ(label(u8"今日字数"), "今日字数：4") << "the second chapter's text is not typed";
     type(L"又");
     choose(0);  // typed within the second, then left
     second();
-    EXPECT_EQ(label(u8"今日字数"), "今日字数：7");
+    EXPECT_EQ(label(u8"今日字数"), "今日字数：5");
     // Deleting what was typed comes off again.
     SendMessageW(h(u8"内容"), EM_SETSEL, 0, -1);
     SendMessageW(h(u8"内容"), WM_CHAR, VK_BACK, 1);
@@ -324,7 +324,7 @@ TEST_F(WritingStatsTest, AnUnwritableHistoryIsToldOnceAndNeverTakenAsSaved) {
 
 TEST_F(WritingStatsTest, TheColumnMovesWithTheClockLabelsAndHidesWhatDoesNotFit) {
     open();
-    const std::u8string_view rows[] = {u8"今日字数", u8"本次速度", u8"全书字数", u8"今日目标", u8"设定目标"};
+    const std::u8string_view rows[] = {u8"今日字数", u8"本次速度", u8"全书字数", u8"字数规则", u8"今日目标", u8"设定目标"};
     RECT above = rectInParent(h(u8"秒"));
     for (auto name : rows) {
         EXPECT_TRUE(w().control(name).visible()) << rt::toUtf8(gbk(name));
@@ -336,6 +336,11 @@ TEST_F(WritingStatsTest, TheColumnMovesWithTheClockLabelsAndHidesWhatDoesNotFit)
     RECT client{};
     GetClientRect(w().hwnd(), &client);
     EXPECT_LE(above.bottom, client.bottom);
+    // 日历… beside 设定目标, wholly inside the window.
+    const RECT target = rectInParent(h(u8"设定目标")), calendar = rectInParent(h(u8"写作日历"));
+    EXPECT_EQ(calendar.top, target.top);
+    EXPECT_GT(calendar.left, target.right);
+    EXPECT_LE(calendar.right, client.right);
     for (auto size : {SIZE{810, 420}, SIZE{60, 40}}) {
         resize(size.cx, size.cy);
         GetClientRect(w().hwnd(), &client);
@@ -344,9 +349,11 @@ TEST_F(WritingStatsTest, TheColumnMovesWithTheClockLabelsAndHidesWhatDoesNotFit)
             EXPECT_LE(rectInParent(h(name)).bottom, client.bottom) << rt::toUtf8(gbk(name)) << " at " << size.cx;
         }
         EXPECT_FALSE(w().control(u8"设定目标").visible()) << size.cx;
+        EXPECT_FALSE(w().control(u8"写作日历").visible()) << size.cx;
     }
     resize(1000, 700);
     for (auto name : rows) EXPECT_TRUE(w().control(name).visible()) << "back at 1000 x 700";
+    EXPECT_TRUE(w().control(u8"写作日历").visible());
 }
 
 TEST_F(WritingStatsTest, TheTargetButtonIsReachedWithTabAndPressedWithEnter) {
@@ -354,7 +361,7 @@ TEST_F(WritingStatsTest, TheTargetButtonIsReachedWithTabAndPressedWithEnter) {
     w().bringToFront();
     w().control(u8"文本颜色").focus();
     ASSERT_TRUE(pumpUntil([&] { return focusedName(w()) == u8"文本颜色"; }, 3000));
-    EXPECT_EQ(tabWalk(w(), 1), std::vector<std::u8string>{u8"设定目标"}) << "below the colour pickers";
+    EXPECT_EQ(tabWalk(w(), 3), (std::vector<std::u8string>{u8"字数规则", u8"设定目标", u8"写作日历"})) << "below the colour pickers";
     w().control(u8"设定目标").focus();
     TargetDialogDriver driver([](HWND, HWND box) {
         typeInto(box, L"1200");
