@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A book brought in from outside, at 96 and 144 dpi: three TXT files (GBK from an old tool, UTF-8 from a
 # platform's backup, UTF-16 with its mark as Notepad saves "Unicode") opened with a real Ctrl+I and the
-# system's open dialog, each appended after the last chapter; every chapter then read back from the store
-# and compared with what the file said, byte for byte. Then Penloom killed at moments during the import of
-# a long book: each time the store holds the book as it was or with every chapter of the file.
+# system's open dialog, each appended after the last chapter; the count rule switched to 仅汉字 from the
+# list's menu with real keys and the book's total checked against the files; a few lines typed and the
+# writing calendar opened; every chapter then read back from the store and compared with what the file
+# said, byte for byte. Then Penloom killed at moments during the import of a long book: each time the
+# store holds the book as it was or with every chapter of the file.
 set -uo pipefail
 exe=$1
 driver=$2
@@ -14,8 +16,8 @@ start_display
 
 work=$(mktemp -d /tmp/penloom-import-XXXXXX)
 source "$root/tests/e2e/keys.sh"
-main=软件主界面 writing=码字窗口 import=导入TXT
-list=1004
+main=软件主界面 writing=码字窗口 import=导入TXT rules=字数规则 calendar=写作日历
+list=1004 editor=1007
 
 # The three books, and what each chapter must be in the store (name and text, as the store keeps them).
 python3 - "$work" <<'EOF'
@@ -27,6 +29,11 @@ books = {
     "utf16": ("utf-16", "记事本", ["远山", "灯火"], "𠀀", True),
 }
 n = 2  # the blank chapter of a new book is record 1
+han = 0  # Chinese characters of the chapters, as 仅汉字 counts them
+
+def is_han(c):
+    c = ord(c)
+    return c == 0x3007 or 0x3400 <= c <= 0x4DBF or 0x4E00 <= c <= 0x9FFF or 0xF900 <= c <= 0xFAFF or 0x20000 <= c <= 0x3FFFF
 for tag, (encoding, source, titles, extra, _) in books.items():
     chapters = [("前言", f"雨夜行（{source}）\r\n作者：某人")]
     text = f"雨夜行（{source}）\n作者：某人\n\n"
@@ -38,9 +45,13 @@ for tag, (encoding, source, titles, extra, _) in books.items():
     data = text.replace("\n", "\r\n").encode(encoding)  # utf-16: Python writes the BOM, little-endian here
     open(os.path.join(work, f"book-{tag}.txt"), "wb").write(data)
     for name, body in chapters:
+        han += sum(map(is_han, body))
         open(os.path.join(work, f"expect-{n}.name"), "wb").write(name.encode("gb18030"))
         open(os.path.join(work, f"expect-{n}.text"), "wb").write(body.encode("gb18030"))
         n += 1
+open(os.path.join(work, "han-total"), "w").write(str(han))
+# The journey types a line at the end of the chapter on screen then: the last book's 前言, record 8.
+open(os.path.join(work, "expect-8.text"), "ab").write("又写了几句。".encode("gb18030"))
 # The long book of the kills: 2,000 chapters of about 1,500 characters, GBK.
 han = "的一是了我不人在他有这个上们来到时大地为子中你说生国年着就那和要她出也得里后自以会家可下而过天去能对小多然于心学"
 out = ["长篇\r\n"]
@@ -94,6 +105,30 @@ journey() {
   check "the list holds the new book's chapter and three books of three ($at)" test "$n" -eq 10
   check "the first chapter of the last book is on screen ($at)" until_ok 10 drive contains $writing '雨夜行（记事本）'
   snap $writing "import-writing-${dpi}dpi"
+
+  # ---- 字数规则 from the list's menu, the book counted by it ----
+  check "the column names the rule it counts by ($at)" drive contains $writing '字数规则：字符数（含标点）'
+  check "字数规则… on the list's menu ($at)" list_menu $writing $list 0 15 || return 1
+  check "it opens its dialog ($at)" drive wait $rules 20000 || return 1
+  check "the rule dialog takes the real keys ($at)" keys_go_to $rules || return 1
+  xdotool key Down Return
+  check "Down and Enter choose 仅汉字 ($at)" drive gone $rules 10000 || return 1
+  check "the column says so ($at)" until_ok 10 drive contains $writing '字数规则：仅汉字'
+  check "the book's total is the Chinese characters of the three files ($at)" \
+    until_ok 10 drive contains $writing "全书：$(cat "$work/han-total") 字/10 章"
+  check "the rule is kept for the next start ($at)" grep -q 'countRule=chineseOnly' "$dir/统计设置.ini"
+
+  # ---- A few lines written, the calendar ----
+  check "a line typed ($at)" drive keys $writing $editor '又写了几句。'
+  check "today's figure counts them by the rule ($at)" until_ok 10 drive contains $writing '今日字数：5'
+  drive click $writing '日历…'
+  check "日历… opens the calendar ($at)" drive wait $calendar 20000 || return 1
+  check "it shows this year ($at)" until_ok 10 drive contains $calendar "$(date +%Y) 年"
+  check "today is in it ($at)" until_ok 10 drive contains $calendar '新增 5 字'
+  snap $calendar "import-calendar-${dpi}dpi"
+  check "the calendar takes the real keys ($at)" keys_go_to $calendar || return 1
+  xdotool key Escape
+  check "Escape closes it ($at)" drive gone $calendar 10000 || return 1
 
   close_writing_window "$at" || return 1
   close_main_window "$run" "$at"
