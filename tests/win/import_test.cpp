@@ -237,6 +237,7 @@ TEST_F(ImportTest, TypingOnScreenIsKeptAndTheListAndTheBookTotalCountByTheAuthor
     for (const Chapter& c : bookChapters()) total += core::countStored(core::CountRule::ChineseOnly, c.text);
     tick(u8"现行时间");
     EXPECT_EQ(text(u8"全书字数"), L"全书：" + std::to_wstring(total) + L" 字/5 章");
+    EXPECT_EQ(text(u8"今日字数"), L"今日字数：4") << "what was typed, not what was brought in";
 }
 
 TEST_F(ImportTest, ABookWithNoChapterAtAllTakesTheImportAsItsFirstChapters) {
