@@ -3,15 +3,11 @@
 #include <charconv>
 #include <string>
 
+#include "app/writing/ini_lines.hpp"
+
 namespace core {
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
 
 // A small number; anything else leaves `value` as it was.
 template <class T>
@@ -30,14 +26,7 @@ void readFlag(std::string_view text, bool& value) {
 
 PublishSettings publishSettingsFromIni(std::string_view bytes) {
     PublishSettings s;
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        const std::string_view line = trimmed(bytes.substr(0, end));
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        const std::string_view key = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
+    forEachIniSetting(bytes, [&s](std::string_view key, std::string_view value) {
         auto& l = s.layout;
         if (key == "indent") readNumber(value, l.indent, 3);
         else if (key == "blankLines") readNumber(value, l.blankLines, 2);
@@ -48,7 +37,7 @@ PublishSettings publishSettingsFromIni(std::string_view bytes) {
         else if (key == "ellipsis") readFlag(value, l.ellipsis);
         else if (key == "dash") readFlag(value, l.dash);
         else if (key == "longParagraph") readNumber(value, s.check.longParagraph, 100000);
-    }
+    });
     return s;
 }
 

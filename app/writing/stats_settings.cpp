@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "app/writing/ini_lines.hpp"
+
 namespace core {
 
 namespace {
@@ -14,28 +16,16 @@ constexpr std::array<std::pair<CountRule, std::string_view>, 3> kRuleWords = {{
     {CountRule::WordsAsOne, "wordsAsOne"},
 }};
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 StatsSettings statsSettingsFromIni(std::string_view bytes) {
     StatsSettings s;
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        const std::string_view line = trimmed(bytes.substr(0, end));
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || trimmed(line.substr(0, eq)) != "countRule") continue;
-        const std::string_view value = trimmed(line.substr(eq + 1));
+    forEachIniSetting(bytes, [&s](std::string_view key, std::string_view value) {
+        if (key != "countRule") return;
         for (const auto& [rule, word] : kRuleWords) {
             if (value == word) s.rule = rule;
         }
-    }
+    });
     return s;
 }
 

@@ -77,36 +77,10 @@ void clickItem(HWND dialog, int index, bool ctrl) {
 
 // Acts on every 导出全书 dialog that opens, from a thread timer inside the dialog's own loop; the action
 // takes the dialog and how many dialogs came before it.
-class ExportDriver {
+// The export dialog acted on as it opens, inside its own loop.
+class ExportDriver : public TitledWindowDriver {
 public:
-    explicit ExportDriver(std::function<void(HWND dialog, int seen)> act) : act_(std::move(act)) {
-        current_ = this;
-        timer_ = SetTimer(nullptr, 0, 20, tick);
-    }
-    ~ExportDriver() {
-        KillTimer(nullptr, timer_);
-        current_ = nullptr;
-    }
-    int seen = 0;
-
-private:
-    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-        if (!current_ || current_->busy_) return;
-        const auto dialogs = windowsTitled(L"导出全书");
-        if (dialogs.empty() || dialogs.front() == current_->last_ || !IsWindowEnabled(dialogs.front())) return;
-        current_->last_ = dialogs.front();
-        current_->busy_ = true;
-        // The keys that opened it are up by now.
-        BYTE none[256] = {};
-        SetKeyboardState(none);
-        current_->act_(dialogs.front(), current_->seen++);
-        current_->busy_ = false;
-    }
-    static inline ExportDriver* current_ = nullptr;
-    std::function<void(HWND, int)> act_;
-    UINT_PTR timer_ = 0;
-    HWND last_ = nullptr;
-    bool busy_ = false;
+    explicit ExportDriver(std::function<void(HWND dialog, int seen)> act) : TitledWindowDriver(L"导出全书", std::move(act)) {}
 };
 
 class ExportTest : public WritingWindowFixture {

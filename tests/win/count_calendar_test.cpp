@@ -53,38 +53,6 @@ HWND item(HWND dialog, const rt::WindowDef& def, std::u8string_view name) {
     return s.found;
 }
 
-// Acts once on each window titled `title` that opens, from a thread timer inside its own loop.
-class ActOn {
-public:
-    ActOn(std::wstring title, std::function<void(HWND)> act) : title_(std::move(title)), act_(std::move(act)) {
-        current_ = this;
-        timer_ = SetTimer(nullptr, 0, 20, tick);
-    }
-    ~ActOn() {
-        KillTimer(nullptr, timer_);
-        current_ = nullptr;
-    }
-    int acted = 0;
-
-private:
-    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-        if (!current_ || current_->busy_) return;
-        const auto found = windowsTitled(current_->title_);
-        if (found.empty() || found.front() == current_->last_ || !IsWindowEnabled(found.front())) return;
-        current_->last_ = found.front();
-        current_->busy_ = true;
-        ++current_->acted;
-        current_->act_(found.front());
-        current_->busy_ = false;
-    }
-    static inline ActOn* current_ = nullptr;
-    std::wstring title_;
-    std::function<void(HWND)> act_;
-    UINT_PTR timer_ = 0;
-    HWND last_ = nullptr;
-    bool busy_ = false;
-};
-
 std::u8string_view ruleButton(CountRule rule) {
     switch (rule) {
         case CountRule::NonBlank: return u8"规则_字符";
@@ -146,14 +114,14 @@ protected:
     // The rule chosen in 字数规则 as the author does: the dialog opened by `open`, a radio button clicked,
     // then Enter (or Esc, which leaves the rule as it was).
     void chooseRule(CountRule rule, const std::function<void()>& openDialog, bool confirm = true) {
-        ActOn driver(L"字数规则", [&](HWND dialog) {
+        TitledWindowDriver driver(L"字数规则", [&](HWND dialog, int) {
             SendMessageW(item(dialog, forms::k字数规则, ruleButton(rule)), BM_CLICK, 0, 0);
             HWND focus = item(dialog, forms::k字数规则, ruleButton(rule));
             PostMessageW(focus, WM_KEYDOWN, confirm ? VK_RETURN : VK_ESCAPE, 1);
             PostMessageW(focus, WM_KEYUP, confirm ? VK_RETURN : VK_ESCAPE, 0xC0000001);
         });
         openDialog();
-        EXPECT_EQ(driver.acted, 1);
+        EXPECT_EQ(driver.seen, 1);
     }
     // A click on the rule's line in the column: a label acting as a link reacts to the press.
     void clickRuleLine() { SendMessageW(h(u8"字数规则"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4)); }
@@ -164,7 +132,7 @@ protected:
     // 导出全书 from the list's menu, 导出 pressed at once; what the box said after.
     std::wstring exportSummary() {
         MessageBoxResponder boxes;
-        ActOn driver(L"导出全书", [](HWND dialog) {
+        TitledWindowDriver driver(L"导出全书", [](HWND dialog, int) {
             // What GBK lacks (an emoji, a character of plane 2) goes out in UTF-8.
             SendMessageW(item(dialog, forms::k导出全书, u8"编码_UTF8"), BM_CLICK, 0, 0);
             SendMessageW(item(dialog, forms::k导出全书, u8"导出"), BM_CLICK, 0, 0);
@@ -174,7 +142,7 @@ protected:
         PostMessageW(w().hwnd(), WM_COMMAND, MAKEWPARAM(w().menuItemId(u8"导出全书"), 0), 0);
         pumpFor(50);
         EXPECT_TRUE(pumpUntil([] { return windowsTitled(L"导出全书").empty(); }));
-        EXPECT_EQ(driver.acted, 1);
+        EXPECT_EQ(driver.seen, 1);
         return boxes.boxes().empty() ? std::wstring() : boxes.boxes().back().text;
     }
 
@@ -275,7 +243,7 @@ TEST_F(CountCalendarTest, TodayAndTheTargetCountByTheRuleAndSwitchingMidDayMoves
     second();
     EXPECT_EQ(label(u8"今日字数"), L"今日字数：16") << "two Chinese characters more";
     {
-        ActOn driver(L"今日目标", [](HWND dialog) {
+        TitledWindowDriver driver(L"今日目标", [](HWND dialog, int) {
             HWND box = item(dialog, forms::k今日目标, u8"目标字数");
             SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"20"));
             PostMessageW(box, WM_KEYDOWN, VK_RETURN, 1);
@@ -507,7 +475,7 @@ TEST_F(CountCalendarTest, Screenshot) {
     RedrawWindow(calendar()->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     pumpFor(200);
     EXPECT_TRUE(saveWindowPng(calendar()->hwnd(), shots / (L"writing-calendar-" + dpi)));
-    ActOn driver(L"字数规则", [&](HWND dialog) {
+    TitledWindowDriver driver(L"字数规则", [&](HWND dialog, int) {
         pumpFor(100);
         EXPECT_TRUE(saveWindowPng(dialog, shots / (L"count-rule-dialog-" + dpi)));
         PostMessageW(dialog, WM_CLOSE, 0, 0);

@@ -40,6 +40,29 @@ void CALLBACK DialogDriver::act(HWND h, UINT, UINT_PTR id, DWORD) {
     current_->act_(h);
 }
 
+TitledWindowDriver::TitledWindowDriver(std::wstring title, std::function<void(HWND, int)> act)
+    : title_(std::move(title)), act_(std::move(act)) {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 20, tick);
+}
+
+TitledWindowDriver::~TitledWindowDriver() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+}
+
+void CALLBACK TitledWindowDriver::tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (!current_ || current_->busy_) return;
+    const auto found = windowsTitled(current_->title_);
+    if (found.empty() || found.front() == current_->last_ || !IsWindowEnabled(found.front())) return;
+    current_->last_ = found.front();
+    current_->busy_ = true;
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+    current_->act_(found.front(), current_->seen++);
+    current_->busy_ = false;
+}
+
 void pressButton(HWND dialog, int id) {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }

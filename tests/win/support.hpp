@@ -37,6 +37,26 @@ private:
     std::function<void(HWND)> act_;
 };
 
+// Acts on each window of this thread titled `title` as it opens (once enabled), from a thread timer inside
+// its own loop; `seen` counts the windows acted on before it. The keys that opened it count as up by then.
+class TitledWindowDriver {
+public:
+    TitledWindowDriver(std::wstring title, std::function<void(HWND window, int seen)> act);
+    ~TitledWindowDriver();
+    TitledWindowDriver(const TitledWindowDriver&) = delete;
+    TitledWindowDriver& operator=(const TitledWindowDriver&) = delete;
+    int seen = 0;
+
+private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD);
+    static inline TitledWindowDriver* current_ = nullptr;
+    std::wstring title_;
+    std::function<void(HWND, int)> act_;
+    UINT_PTR timer_ = 0;
+    HWND last_ = nullptr;
+    bool busy_ = false;
+};
+
 // Presses a dialog's button as a click would.
 void pressButton(HWND dialog, int id);
 
