@@ -554,6 +554,16 @@ bool HistoryStore::chapterDeleted(std::size_t place, std::string_view name, std:
     return writeOrder(now);
 }
 
+bool HistoryStore::blankChapterDropped(std::size_t place, std::int64_t now) {
+    if (!open_ || place >= order_.size()) return false;
+    const std::uint64_t id = order_[place];
+    if (auto c = chapters_.find(id); c != chapters_.end() && !c->second.versions.empty()) c->second.deletedAt = now;
+    order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(place));
+    orderNames_.resize(std::max(orderNames_.size(), place + 1));
+    orderNames_.erase(orderNames_.begin() + static_cast<std::ptrdiff_t>(place));
+    return writeOrder(now);
+}
+
 bool HistoryStore::chapterMoved(std::size_t from, std::size_t to, std::int64_t now) {
     if (!open_ || from >= order_.size() || to >= order_.size()) return false;
     orderNames_.resize(order_.size());

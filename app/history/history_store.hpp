@@ -92,6 +92,9 @@ public:
     bool chapterDeleted(std::size_t place, std::string_view name, std::string_view text, std::uint32_t count,
                         std::int64_t now);
     bool chapterMoved(std::size_t from, std::size_t to, std::int64_t now);
+    // A chapter that never held anything (the blank one of a new book) leaves the list without a trace
+    // in 最近删除; one with versions is deleted as chapterDeleted leaves it, keeping them.
+    bool blankChapterDropped(std::size_t place, std::int64_t now);
     // A deleted chapter back at the end of the book, with its versions.
     bool chapterRestored(std::uint64_t chapter, std::int64_t now);
 

@@ -32,7 +32,10 @@ bool WritingWindow::appendImported(std::span<const std::pair<std::string, std::s
         tellStoreRefused(u8"无法导入：本章内容未能写入章节数据库，书中没有增加任何章节。");
         return false;
     }
-    leavingChapter();
+    // A new book's one blank chapter gives way to the book brought in, rather than standing before it.
+    const bool blankBook = list.itemCount() == 1 && shown == 0 && control(u8"名称").text().empty() &&
+                           rt::trimLeadingSpaces(editorText_).empty();
+    if (!blankBook) leavingChapter();
     auto& store = app_.store();
     // One step: a kill leaves the book as it was or with every chapter of the file.
     const bool appended = store.appendChapters(chapters);
@@ -46,9 +49,17 @@ bool WritingWindow::appendImported(std::span<const std::pair<std::string, std::s
     for (const auto& [name, text] : chapters)
         versions.push_back({name, text, static_cast<std::uint32_t>(core::countCharacters(text))});
     if (!app_.history().chaptersAppended(versions, core::VersionReason::Imported, historyNow())) historyFailed();
+    // Taken out after the import, never before: a kill between leaves it as it was, beside every chapter.
+    bool blankGone = false;
+    if (blankBook && core::seekLiveRecordOrEnd(store, 1, app_.ui()) && store.DeleteCurrent()) {
+        blankGone = true;
+        if (!app_.history().blankChapterDropped(0, historyNow())) historyFailed();
+        stats_.chapterRemoved();
+        shownItem_ = -1;
+    }
     app_.flushStore();
 
-    const int first = list.itemCount();
+    const int first = blankGone ? 0 : list.itemCount();
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(first) + chapters.size());
     for (int i = 0; i < first; ++i) names.push_back(list.itemText(i));

@@ -28,7 +28,7 @@ books = {
     "utf8": ("utf-8", "备份", ["归人", "长街"], "😀", False),
     "utf16": ("utf-16", "记事本", ["远山", "灯火"], "𠀀", True),
 }
-n = 2  # the blank chapter of a new book is record 1
+n = 1  # the blank chapter of a new book gives way to the first book
 han = 0  # Chinese characters of the chapters, as 仅汉字 counts them
 
 def is_han(c):
@@ -50,8 +50,8 @@ for tag, (encoding, source, titles, extra, _) in books.items():
         open(os.path.join(work, f"expect-{n}.text"), "wb").write(body.encode("gb18030"))
         n += 1
 open(os.path.join(work, "han-total"), "w").write(str(han))
-# The journey types a line at the end of the chapter on screen then: the last book's 前言, record 8.
-open(os.path.join(work, "expect-8.text"), "ab").write("又写了几句。".encode("gb18030"))
+# The journey types a line at the end of the chapter on screen then: the last book's 前言, record 7.
+open(os.path.join(work, "expect-7.text"), "ab").write("又写了几句。".encode("gb18030"))
 # The long book of the kills: 2,000 chapters of about 1,500 characters, GBK.
 han = "的一是了我不人在他有这个上们来到时大地为子中你说生国年着就那和要她出也得里后自以会家可下而过天去能对小多然于心学"
 out = ["长篇\r\n"]
@@ -100,9 +100,10 @@ journey() {
     check "the file is read in its encoding ($tag, $at)" drive contains $import '作者：某人'
     drive click $import 导入
     check "导入 closes the dialog ($tag, $at)" drive gone $import 20000 || return 1
+    [ $tag = gbk ] && check "the new book's blank chapter made way for it ($at)" test "$(drive items $writing $list | wc -l)" -eq 3
   done
   n=$(drive items $writing $list | wc -l)
-  check "the list holds the new book's chapter and three books of three ($at)" test "$n" -eq 10
+  check "the list holds three books of three, the new book's blank chapter gone ($at)" test "$n" -eq 9
   check "the first chapter of the last book is on screen ($at)" until_ok 10 drive contains $writing '雨夜行（记事本）'
   snap $writing "import-writing-${dpi}dpi"
 
@@ -115,7 +116,7 @@ journey() {
   check "Down and Enter choose 仅汉字 ($at)" drive gone $rules 10000 || return 1
   check "the column says so ($at)" until_ok 10 drive contains $writing '字数规则：仅汉字'
   check "the book's total is the Chinese characters of the three files ($at)" \
-    until_ok 10 drive contains $writing "全书：$(cat "$work/han-total") 字/10 章"
+    until_ok 10 drive contains $writing "全书：$(cat "$work/han-total") 字/9 章"
   check "the rule is kept for the next start ($at)" grep -q 'countRule=chineseOnly' "$dir/统计设置.ini"
 
   # ---- A few lines written, the calendar ----
@@ -135,7 +136,7 @@ journey() {
   local dump
   dump=$("$root/scripts/wine-run" "$store_dump" "$dir/小说数据/data.edb" "$work/store-$dpi")
   check "the store is sound ($at)" test $? -eq 0
-  check "every chapter is what its file said, byte for byte ($at)" book_is "$work/store-$dpi" 2 10
+  check "every chapter is what its file said, byte for byte ($at)" book_is "$work/store-$dpi" 1 9
   # One a name: the three 前言 share theirs.
   check "the chapters' text files are written ($at)" test "$(ls "$dir/小说文件" | wc -l)" -ge 7
 }
@@ -177,9 +178,11 @@ for delay in 0.2 0.35 0.5 0.8 1.5; do
   check "the store is sound after the kill ($at)" test $? -eq 0
   records=$(printf '%s\n' "$dump" | grep -c ' live')
   echo "records after the kill: $records ($at)"
-  check "the book as it was or with every chapter ($at)" test "$records" -eq 1 -o "$records" -eq 2002
-  if [ "$records" -eq 2002 ]; then
-    check "the last chapter whole ($at)" cmp -s "$work/kill/2002.name" <(iconv -f UTF-8 -t GBK <<<'第2000章 长夜' | head -c -1)
+  # 2,001 chapters: the blank one made way; 2,002: the kill came between the import and that.
+  check "the book as it was or with every chapter ($at)" test "$records" -eq 1 -o "$records" -eq 2001 -o "$records" -eq 2002
+  if [ "$records" -gt 1 ]; then
+    last=$(printf '%s\n' "$dump" | awk '/ live/ {n = $1} END {print n}')
+    check "the last chapter whole ($at)" cmp -s "$work/kill/$last.name" <(iconv -f UTF-8 -t GBK <<<'第2000章 长夜' | head -c -1)
   fi
   rm -rf "$work/kill"
   [ "$failures" -eq 0 ] && rm -rf "$dir"

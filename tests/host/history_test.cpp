@@ -260,6 +260,28 @@ TEST(HistoryStore, AnImportAddsEveryChapterWithItsFirstVersionInOneWrite) {
     EXPECT_EQ(h.chapterAt(41), last);
 }
 
+TEST(HistoryStore, ABlankChapterDroppedLeavesNoTraceInRecentlyDeleted) {
+    TempDir dir;
+    {
+        HistoryStore h = opened(dir.path());
+        ASSERT_TRUE(h.matchChapters({"", "B"}, kNow));
+        ASSERT_EQ(h.takeVersion(1, "B", "text of B", 3, VersionReason::Left, kNow), HistoryStore::Taken::Written);
+        const std::uint64_t b = h.chapterAt(1);
+        ASSERT_TRUE(h.blankChapterDropped(0, kNow + 1));
+        ASSERT_EQ(h.chapterCount(), 1u);
+        EXPECT_EQ(h.chapterAt(0), b);
+        EXPECT_TRUE(h.deleted(kNow + 2).empty());
+    }
+    HistoryStore h = opened(dir.path());
+    ASSERT_EQ(h.chapterCount(), 1u);
+    EXPECT_EQ(h.newestOf(h.chapterAt(0))->name, "B");
+    EXPECT_TRUE(h.deleted(kNow + 2).empty());
+    // One that has versions keeps them, as a deleted chapter.
+    ASSERT_TRUE(h.blankChapterDropped(0, kNow + 3));
+    ASSERT_EQ(h.deleted(kNow + 4).size(), 1u);
+    EXPECT_EQ(h.deleted(kNow + 4)[0].name, "B");
+}
+
 TEST(HistoryStore, AnImportTheFileRefusesLeavesTheHistoryAsItWas) {
     TempDir dir;
     HistoryStore h = opened(dir.path());

@@ -14,6 +14,7 @@
 #include "app/writing/writing_logic.hpp"
 #include "app/writing/writing_window.hpp"
 #include "runtime/charsets.hpp"
+#include "runtime/datetime.hpp"
 #include "runtime/files.hpp"
 #include "runtime/text.hpp"
 #include "support.hpp"
@@ -255,6 +256,53 @@ TEST_F(ImportTest, ABookWithNoChapterAtAllTakesTheImportAsItsFirstChapters) {
     // Typing goes into the chapter on screen, the first one brought in.
     type(u8"内容", L"补一句");
     EXPECT_EQ(closeAndReadStore().front().text, rt::fromWide(L"补一句") + bookChapters().front().text);
+}
+
+TEST_F(ImportTest, ANewBooksBlankChapterMakesWayUnlessTheAuthorBeganIt) {
+    const struct {
+        const char* what;
+        bool touched;  // the boxes set; otherwise left as shown
+        std::wstring name, text;
+        bool kept;
+    } cases[] = {
+        {"blank, as installed", false, L"", L"", false},
+        {"only blanks typed", true, L"", L"    ", false},
+        {"a name typed", true, L"楔子", L"", true},
+        {"a line typed", true, L"", L"开头", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        ASSERT_EQ(items().size(), 1u);
+        if (c.touched) {
+            setText(u8"名称", c.name);
+            setText(u8"内容", c.text);
+        }
+        auto& d = dialog();
+        ASSERT_TRUE(d.load(bookFile(stored(kBook))));
+        clickIn(d, u8"导入");
+        pumpFor(50);
+        ASSERT_EQ(items().size(), c.kept ? 5u : 4u);
+        EXPECT_EQ(items()[c.kept ? 1 : 0], L"前言");
+        EXPECT_EQ(text(u8"名称"), L"前言") << "the first chapter brought in is on screen";
+        EXPECT_EQ(history().chapterCount(), items().size());
+        const rt::LocalDateTime t = rt::now();
+        if (!c.touched)
+            EXPECT_TRUE(history().deleted(core::localSeconds(t.year, t.month, t.day, t.hour, t.minute, t.second)).empty())
+                << "nothing in 最近删除";
+        tick(u8"现行时间");
+        EXPECT_NE(text(u8"全书字数").find(c.kept ? L"/5 章" : L"/4 章"), std::wstring::npos) << text(u8"全书字数");
+        auto records = closeAndReadStore();
+        if (c.kept) {
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ(records.front().name, rt::fromWide(c.name));
+            records.erase(records.begin());
+        }
+        EXPECT_EQ(records, bookChapters());
+        fs::remove_all(dir.path() / L"小说文件");
+        fs::remove_all(dir.path() / L"小说数据");
+        dir.installBlankStore();
+    }
 }
 
 TEST_F(ImportTest, TextFilesThatCannotBeWrittenAreToldWhileTheChaptersAreIn) {
