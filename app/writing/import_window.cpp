@@ -116,6 +116,10 @@ void ImportDialog::setEncoding(core::TextEncoding encoding) {
     for (const auto& e : kEncodings) control(e.name).setChecked(e.encoding == encoding);
 }
 
+core::SplitRules ImportDialog::rulesShown() {
+    return {control(u8"卷单独成章").checked(), rt::storedToUtf16(control(u8"规则").text())};
+}
+
 void ImportDialog::encodingChosen() {
     if (showing_ || bytes_.empty()) return;
     showPreview();
@@ -147,7 +151,7 @@ void ImportDialog::showPreview() {
 
 void ImportDialog::split() {
     if (file_.empty()) return;
-    const core::SplitRules rules{control(u8"卷单独成章").checked(), rt::storedToUtf16(control(u8"规则").text())};
+    const core::SplitRules rules = rulesShown();
     {
         WaitCursor wait;
         plan_ = core::planImport(bytes_, chosenEncoding(), rules);
@@ -183,7 +187,7 @@ void ImportDialog::split() {
 void ImportDialog::startImport() {
     if (chapters_.empty()) return;
     // Enter in the rule box comes here too: a rule typed since the list was made is applied first and shown.
-    const core::SplitRules rules{control(u8"卷单独成章").checked(), rt::storedToUtf16(control(u8"规则").text())};
+    const core::SplitRules rules = rulesShown();
     if (rules.pattern != splitBy_.pattern || rules.volumeAsChapter != splitBy_.volumeAsChapter) {
         split();
         if (!chapters_.empty())

@@ -46,6 +46,8 @@ private:
     void showPreview();
     void startImport();
     [[nodiscard]] core::TextEncoding chosenEncoding();
+    // The rules as the pattern box and the volume choice show them now.
+    [[nodiscard]] core::SplitRules rulesShown();
     void setEncoding(core::TextEncoding e);
 
     ImportHost& host_;

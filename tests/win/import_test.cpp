@@ -366,6 +366,30 @@ TEST_F(ImportTest, CtrlIOpensOneDialogAndTheWritingWindowClosedUnderItLosesNothi
     EXPECT_EQ(closeAndReadStore(), (std::vector<Chapter>{{gbk(u8"第一章"), onScreen}}));
 }
 
+TEST_F(ImportTest, TheWritingWindowClosedWhileTheImportAsksImportsNothingAndLosesNothing) {
+    using namespace std::string_literals;
+    seed({ch(u8"第一章", u8"开头")});
+    open();
+    type(u8"内容", L"又写了");
+    auto& d = dialog();
+    ASSERT_TRUE(d.load(bookFile(stored(u"第一章 甲\r\n有"s) + std::string(1, '\0') + stored(u"空\r\n"))));
+    int asked = 0;
+    {
+        // The question is up; the author closes the writing window from behind it, then answers 否 if it still stands.
+        DialogDriver driver([&](HWND box) {
+            ++asked;
+            w().requestDestroy();
+            pumpFor(200);
+            if (IsWindow(box)) pressButton(box, IDNO);
+        });
+        clickIn(d, u8"导入");
+        pumpFor(200);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(!app->writingWindow() || !w().alive()) << "the writing window went while the box was up";
+    EXPECT_EQ(closeAndReadStore(), (std::vector<Chapter>{ch(u8"第一章", u8"又写了开头")}));
+}
+
 TEST_F(ImportTest, PictureOfTheDialog) {
     seed({ch(u8"第一章", u8"开头")});
     open();
